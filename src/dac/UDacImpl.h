@@ -29,6 +29,9 @@ public:
   virtual int RowsAffected() const = 0;
   virtual void CloseCursor() = 0;
   virtual int64_t FetchCalls() const = 0;
+  // Whether the prepared statement yields rows and cannot change a database or the
+  // connection's state; a back end that cannot tell answers false.
+  virtual bool IsReadOnly() const { return false; }
   // rows sets of parameters, binds holding rows * placeholders values row after row.
   // Raises EDatabaseError when any row fails or the back end has no parameter arrays.
   virtual void ExecuteArray(const std::vector<const TUniParam*>& /*binds*/, size_t /*rows*/) {

@@ -587,6 +587,11 @@ void TUniQuery::Prepare() {
   FStatement = std::move(statement);
 }
 
+bool TUniQuery::IsReadOnly() {
+  Prepare();
+  return FStatement->IsReadOnly();
+}
+
 void TUniQuery::Unprepare() {
   Close();
   FStatement.reset();

@@ -287,6 +287,10 @@ public:
 
   void Prepare();
   void Unprepare();
+  // Prepares, then whether the statement only reads: it yields rows and running it can
+  // change neither a database nor the connection (no writes, no ATTACH or DETACH, no
+  // transaction control). False when the back end cannot tell.
+  bool IsReadOnly();
 
   // Runs the statement; when it yields rows the query becomes active on the first one.
   void Execute();

@@ -1,5 +1,6 @@
 #include "sqlite/USqliteReader.h"
 
+#include "base/UStrings.h"
 #include "dac/UDataAccess.h"
 #include "sqlite/USqliteDBDictionary.h"
 
@@ -15,10 +16,22 @@ TSqliteReader::~TSqliteReader() {
 
 std::unique_ptr<TDBHelper> TSqliteReader::CreateDBHelper() { return std::make_unique<TSqliteDBHelper>(); }
 
+void TSqliteReader::CheckReadOnly() {
+  TUniConnection* connection = Connection();
+  if (!connection || Trim(Sql).empty()) return;
+  for (const std::string& statement : TUniScript::SplitStatements(Sql)) {
+    TUniQuery query(connection);
+    query.ParamCheck = false;
+    query.SQL = statement;
+    if (!query.IsReadOnly()) throw EDatabaseError(std::string(NotReadOnlyText) + statement);
+  }
+}
+
 void TSqliteReader::Open() {
   // A reader opened again without a Close in between starts from a new snapshot.
   if (Query()) Query()->Close();
   EndReadTransaction(true);
+  CheckReadOnly();
   TUniConnection* connection = Connection();
   if (connection && !connection->InTransaction()) {
     connection->StartTransaction();
@@ -45,8 +58,6 @@ void TSqliteReader::EndReadTransaction(bool commit) {
   FOwnsTransaction = false;
   TUniConnection* connection = Connection();
   if (!connection) return;
-  // Commit keeps what a multi-statement query text may have written, as running it
-  // outside a transaction would have.
   if (commit)
     connection->Commit();
   else

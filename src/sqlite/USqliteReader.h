@@ -7,8 +7,12 @@
 // Reads a SQLite table or query. The record count and the rows come from one read
 // transaction, so rows another process adds to a live file while the reader is open
 // can neither be counted without being handed out nor handed out beyond the count.
+// A query text is the user's: it runs only when each of its statements just reads
+// rows, so a source file is never changed by reading it.
 class TSqliteReader : public TUniDBReader {
  public:
+  static constexpr const char* NotReadOnlyText = "Only statements that read rows can run on the source database: ";
+
   TSqliteReader();
   ~TSqliteReader() override;
 
@@ -19,6 +23,9 @@ class TSqliteReader : public TUniDBReader {
   void Close() override;
 
  private:
+  // Raises NotReadOnlyText and the statement for the first statement of Sql that may
+  // write; nothing of Sql has run then.
+  void CheckReadOnly();
   void EndReadTransaction(bool commit);
 
   bool FOwnsTransaction = false;

@@ -322,7 +322,7 @@ void TMapController::InitUI() {
   });
 }
 
-void TMapController::SetOptions(TTableSourceOptions* source, TTableDestOptions* dest) {
+void TMapController::SetOptions(TSourceOptions* source, TTableDestOptions* dest) {
   Source = source;
   Dest = dest;
 }
@@ -553,7 +553,7 @@ void TPreviewController::InitUI() {
   grdPreview->verticalHeader()->hide();
 }
 
-void TPreviewController::SetOptions(TTableSourceOptions* source, TTableDestOptions* dest) {
+void TPreviewController::SetOptions(TSourceOptions* source, TTableDestOptions* dest) {
   Source = source;
   Dest = dest;
 }

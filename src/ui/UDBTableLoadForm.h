@@ -18,6 +18,7 @@ class QTableWidget;
 class TDBObjectFactory;
 class TConvertObjectFactory;
 class TDateFormatParser;
+class TSourceOptions;
 class TTableSourceOptions;
 class TTableDestOptions;
 
@@ -111,7 +112,7 @@ class TMapController : public TDataConvertController {
   void ModelToView() override;
   bool Validate() override;
 
-  void SetOptions(TTableSourceOptions* source, TTableDestOptions* dest);
+  void SetOptions(TSourceOptions* source, TTableDestOptions* dest);
   // New source fields: all rows again, mapped automatically.
   void RefreshSource();
   // New destination fields: mapped again automatically.
@@ -137,7 +138,7 @@ class TMapController : public TDataConvertController {
   void SetDateFormat(int row, int dest);
   void SetAllIncluded(bool on);
 
-  TTableSourceOptions* Source = nullptr;
+  TSourceOptions* Source = nullptr;
   TTableDestOptions* Dest = nullptr;
   std::unique_ptr<TDateFormatParser> DateParser;
   QObject Receiver;
@@ -149,7 +150,7 @@ class TPreviewController : public TDataConvertController {
  public:
   void InitUI() override;
   void ModelToView() override { Refresh(); }
-  void SetOptions(TTableSourceOptions* source, TTableDestOptions* dest);
+  void SetOptions(TSourceOptions* source, TTableDestOptions* dest);
   // Header, then the sample rows of the included source columns.
   void Refresh();
   void RefreshHeader();
@@ -164,7 +165,7 @@ class TPreviewController : public TDataConvertController {
 
  private:
   void SetHeader(int column, const std::string& text);
-  TTableSourceOptions* Source = nullptr;
+  TSourceOptions* Source = nullptr;
   TTableDestOptions* Dest = nullptr;
 };
 

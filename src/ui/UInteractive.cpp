@@ -7,6 +7,8 @@
 #include "app/UApp.h"
 #include "app/UConvertSettings.h"
 #include "base/UExceptions.h"
+#include "ui/UDBQueryLoadForm.h"
+#include "ui/UDBQueryLoadWizard.h"
 #include "ui/UDBTableLoadForm.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
@@ -23,10 +25,20 @@ void InstallFrontEnd(TDBConvertApp& app) {
     main.ShowLaunch = app.AppSettings && app.AppSettings->ShowLaunch;
     main.HandleError = [&app](const std::exception& e) { app.HandleException(e); };
     main.CreateChildWindow = [&app](TChildKind kind, const std::string& fileName) -> QWidget* {
+      if (kind == TChildKind::Query)
+        return CreateQueryLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
+                                   app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(),
+                                   app.SessionManager(), &app, fileName);
       if (kind != TChildKind::Table) return nullptr;
       return CreateTableLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
                                  app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(), app.SessionManager(),
                                  &app, fileName);
+    };
+    main.RunQueryWizard = [&app] {
+      auto wizard =
+          CreateQueryWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), app.SourceConvertObjectFactory(),
+                            app.DestConvertObjectFactory(), app.SessionManager(), &app);
+      RunQueryWizard(*wizard);
     };
     TLogonUiSeams seams;
     seams.ShowExceptionReport = [&app](const std::string& text) {

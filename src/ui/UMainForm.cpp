@@ -222,8 +222,12 @@ TMainForm::TMainForm(TDBObjectFactory* source, TDBObjectFactory* dest, TSettings
   });
   actWizardTable =
       action("actWizardTable", "Import From Table Wizard", [this] { NotAvailable("Import From Table Wizard"); });
-  actWizardQuery =
-      action("actWizardQuery", "Import From Query Wizard", [this] { NotAvailable("Import From Query Wizard"); });
+  actWizardQuery = action("actWizardQuery", "Import From Query Wizard", [this] {
+    if (RunQueryWizard)
+      RunQueryWizard();
+    else
+      NotAvailable("Import From Query Wizard");
+  });
   actWizardAllTables =
       action("actWizardAllTables", "Import All Tables Wizard", [this] { NotAvailable("Import All Tables Wizard"); });
   actCreateBatchFile = action("actCreateBatchFile", "Create Batch File", [this] { NotAvailable("Create Batch File"); });

@@ -196,6 +196,42 @@ TEST_F(SqliteDac, ErrorsCarryTheResultCodeAndWhatItMeans) {
   EXPECT_EQ(SqliteFault(SQLITE_CONSTRAINT_CHECK), TDatabaseFault::None);
 }
 
+// Only a statement that reads rows counts as read-only: SQLite's own verdict also
+// passes ATTACH, DETACH and transaction control, which change the connection.
+TEST_F(SqliteDac, OnlyStatementsThatJustReadRowsAreReadOnly) {
+  Connection.Connect();
+  struct {
+    const char* Sql;
+    bool ReadOnly;
+  } cases[] = {
+      {"select * from mixed", true},
+      {"with c as (select 1 as x) select x from c", true},
+      {"pragma table_info(mixed)", true},
+      {"delete from mixed", false},
+      {"insert into mixed (id) values (9)", false},
+      {"update mixed set n = 0", false},
+      {"drop table mixed", false},
+      {"create temp table scratch (a)", false},
+      {"attach ':memory:' as other", false},
+      {"detach other", false},
+      {"begin", false},
+      {"commit", false},
+      {"pragma user_version = 5", false},
+      {"pragma journal_mode = wal", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Sql);
+    TUniQuery q(&Connection);
+    q.SQL = c.Sql;
+    EXPECT_EQ(q.IsReadOnly(), c.ReadOnly);
+    EXPECT_FALSE(q.Active());
+  }
+  TUniQuery count(&Connection);
+  count.SQL = "select count(*) from mixed";
+  count.Open();
+  EXPECT_EQ(count.Fields(0).AsInteger(), 3);
+}
+
 TEST_F(SqliteDac, TransactionsRollBack) {
   Connection.Connect();
   Connection.StartTransaction();

@@ -300,7 +300,7 @@ TEST(SqliteReader, QueriesAndScripts) {
   reader->Close();
 
   // The last result set of a multi-statement text is what is read.
-  reader->SetSql("create temp table picked as select * from t where id in (2, 3); select name from picked");
+  reader->SetSql("select count(*) from t; select name from t where id in (2, 3) order by id");
   reader->Open();
   EXPECT_EQ(reader->GetRecordCount(), 2);
   EXPECT_EQ(ReadColumn(*reader, 0), (std::vector<std::string>{"r2", "r3"}));
@@ -311,6 +311,41 @@ TEST(SqliteReader, QueriesAndScripts) {
   reader->SetSql("select * from nosuch");
   EXPECT_THROW(reader->Open(), EDatabaseError);
   EXPECT_FALSE(db.Factory.Connection()->InTransaction()) << "a failed open leaves no read transaction behind";
+}
+
+// A query text that would write is refused before any of it runs: reading a source
+// never changes the file, whatever the user typed.
+TEST(SqliteReader, AQueryThatMayWriteIsRefusedAndTheFileStaysAsItWas) {
+  SqliteSource db;
+  db.NumberedTable("t", 4);
+  const char* cases[] = {
+      "delete from t",
+      "insert into t values (5, 'r5')",
+      "update t set name = 'x'",
+      "drop table t",
+      "pragma user_version = 7",
+      "attach 'other.db' as other",
+      "create temp table picked as select * from t",
+      "select * from t; delete from t; select * from t",
+      "with gone as (select 1) delete from t",
+  };
+  for (const char* sql : cases) {
+    SCOPED_TRACE(sql);
+    auto reader = db.QueryReader(sql);
+    try {
+      reader->Open();
+      ADD_FAILURE() << "opened";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message.rfind(TSqliteReader::NotReadOnlyText, 0), 0u) << e.Message;
+    }
+    EXPECT_FALSE(db.Factory.Connection()->InTransaction());
+    TUniQuery check(db.Factory.Connection());
+    check.SQL = "select count(*), max(name), (select user_version from pragma_user_version) from t";
+    check.Open();
+    EXPECT_EQ(check.Fields(0).AsInteger(), 4);
+    EXPECT_EQ(check.Fields(1).AsString(), "r4");
+    EXPECT_EQ(check.Fields(2).AsInteger(), 0);
+  }
 }
 
 TEST(SqliteReader, NeitherStatementNorTableIsNotValidSql) {

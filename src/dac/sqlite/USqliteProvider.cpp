@@ -123,6 +123,13 @@ public:
 
   bool HasResultSet() const override { return FHasResult; }
 
+  // SQLite counts ATTACH, DETACH and transaction control as read-only: they leave the
+  // file's content alone. None of them yields rows, which keeps them out.
+  bool IsReadOnly() const override {
+    sqlite3_stmt* stmt = FStmt.Get();
+    return stmt && sqlite3_stmt_readonly(stmt) && sqlite3_column_count(stmt) > 0;
+  }
+
   std::vector<TUniField> DescribeColumns() override {
     sqlite3_stmt* stmt = FStmt.Get();
     std::vector<TUniField> fields;

@@ -1,0 +1,106 @@
+"""Imports the result of a query on the Chinook file into a DB2 table through the real
+program's "Import From Query" window, found over AT-SPI by its captions and labels only,
+and reads the rows back from DB2 through the ODBC driver. Started by run.sh inside its own
+display and session bus."""
+
+import os
+import subprocess
+import tempfile
+
+from a11y import (TIMEOUT, act, chinook_file, fail, find, labelled, log_on, menu_item, pyatspi,
+                  screenshot, set_text, showing, start_program, text_of, wait_for, walk)
+
+QUERY = "select * from Artist where ArtistId < 100"
+
+
+def odbc_rows(sql):
+    """The rows of sql on the DB2 test server, through the DB2 driver name as the program
+    reaches it; each row a tuple of its texts."""
+    connection = "DRIVER={IBM DB2 ODBC DRIVER};DATABASE=%s;UID=%s;PWD={%s}" % (
+        os.environ["FERROVAN_TEST_DB2_DATABASE"], os.environ["FERROVAN_TEST_DB2_USER"],
+        os.environ["FERROVAN_TEST_DB2_PASSWORD"])
+    result = subprocess.run(["isql", "-k", connection, "-b", "-d\t", "-x0x09"], input=sql + "\n",
+                            capture_output=True, text=True, timeout=60)
+    if result.returncode != 0 or "[ISQL]ERROR" in result.stdout:
+        fail("isql: %s %s" % (result.stdout, result.stderr))
+    return [tuple(line.split("\t")) for line in result.stdout.splitlines() if line.strip()]
+
+
+def run_dest_sql(folder, sql):
+    """Runs sql on DB2 through the program's own command line."""
+    script = os.path.join(folder, "create.sql")
+    log = os.path.join(folder, "create.log")
+    with open(script, "w") as f:
+        f.write(sql)
+    args = [os.environ["FERROVAN_DESKTOP_BINARY"], "sqlite_database=" + chinook_file(),
+            "db2_username=" + os.environ["FERROVAN_TEST_DB2_USER"],
+            "db2_password=" + os.environ["FERROVAN_TEST_DB2_PASSWORD"],
+            "db2_server=" + os.environ["FERROVAN_TEST_DB2_DATABASE"], "db2_protocol=TCPIP",
+            "db2_hostname=" + os.environ["FERROVAN_TEST_DB2_HOST"], "db2_port=" + os.environ["FERROVAN_TEST_DB2_PORT"],
+            "dest_sql=" + script, "logfile=" + log]
+    result = subprocess.run(args, capture_output=True, text=True, timeout=120)
+    if result.returncode != 0:
+        fail("dest_sql ended with %d: %s %s" % (result.returncode, result.stdout, result.stderr))
+
+
+def choose_item(app, combo, name):
+    """Opens a combo's list and clicks the item of that name."""
+    act(combo, "Press")
+    item = wait_for("the list item \"%s\"" % name, lambda: next(
+        (a for a in walk(app) if a.getRole() == pyatspi.ROLE_LIST_ITEM and a.name == name and showing(a)), None))
+    x, y, w, h = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+    wait_for("\"%s\" chosen" % name, lambda: combo.name == name)
+
+
+def table_rows(table):
+    t = table.queryTable()
+    return t.nRows
+
+
+def main():
+    table = "QI_ARTIST_%d" % os.getpid()
+    work = tempfile.mkdtemp(prefix="query-import-")
+    run_dest_sql(work, 'create table "%s" ("ARTISTID" integer, "NAME" varchar(120))' % table)
+
+    program, app = start_program()
+    try:
+        frame = log_on(app, chinook_file())
+        act(menu_item(frame, "Import From Query"), "Press", "Click", "Toggle")
+        editor = wait_for("the \"Query\" editor", lambda: labelled(frame, pyatspi.ROLE_TEXT, "Query"))
+        set_text(editor, QUERY)
+        wait_for("the query in its editor", lambda: text_of(editor) == QUERY)
+        act(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Get Fields"), "Press")
+        fields = wait_for("the fields grid", lambda: find(frame, pyatspi.ROLE_TABLE, "Fields"))
+        wait_for("two fields in the grid", lambda: table_rows(fields) == 2)
+
+        combo = wait_for("the \"Table\" list", lambda: labelled(frame, pyatspi.ROLE_COMBO_BOX, "Table"))
+        choose_item(app, combo, table)
+        act(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Import"), "Press")
+        count = 'select count(*) from "%s"' % table
+        wait_for("99 rows in DB2", lambda: odbc_rows(count) == [("99",)], timeout=120)
+        wait_for("the Import button back", lambda: find(frame, pyatspi.ROLE_PUSH_BUTTON, "Import").getState().contains(
+            pyatspi.STATE_ENABLED))
+        rows = odbc_rows('select "ARTISTID", "NAME" from "%s" where "ARTISTID" in (1, 2) order by 1' % table)
+        if rows != [("1", "AC/DC"), ("2", "Accept")]:
+            fail("rows in DB2: %r" % rows)
+        act(wait_for("the tab \"Log\"", lambda: find(frame, pyatspi.ROLE_PAGE_TAB, "Log")), "Press")
+        screenshot("query-import.png", frame)
+        print("imported 99 rows into " + table)
+
+        # The window's session was never saved: leaving asks, and No leaves.
+        act(menu_item(frame, "Exit"), "Press", "Click", "Toggle")
+        act(wait_for("the question to save the session", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "No")), "Press")
+        try:
+            code = program.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            fail("ferrovan did not end after Exit")
+        if code != 0:
+            fail("ferrovan ended with %d" % code)
+    finally:
+        if program.poll() is None:
+            program.kill()
+            program.wait()
+
+
+main()

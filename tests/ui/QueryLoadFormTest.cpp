@@ -1,0 +1,355 @@
+// The "Import From Query" window and the query wizard against a small SQLite file and
+// the DB2 test server, through the real ODBC path: the messages that stop Get Fields or a
+// run, the refusal of a query that would write to the source, an import read back, a
+// saved session run by the command line, and the wizard's page rules.
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QtTest>
+#include <fstream>
+
+#include "UiFixtures.h"
+#include "db2/UDB2ConvertObjectFactory.h"
+#include "session/UConvertSession.h"
+#include "session/UDBConvertOptions.h"
+#include "session/USessionManager.h"
+#include "sqlite/USqliteConvertObjectFactory.h"
+#include "sqlite/USqliteReader.h"
+#include "support/DbRows.h"
+#include "support/QtTestMain.h"
+#include "support/RunFerrovan.h"
+#include "support/TempDir.h"
+#include "ui/UAccessibility.h"
+#include "ui/UDBQueryLoadForm.h"
+#include "ui/UDBQueryLoadWizard.h"
+#include "ui/UUiDialogs.h"
+
+using ferrovan_test::RunFerrovan;
+using ferrovan_test::TProcessResult;
+
+namespace {
+
+// Quoted upper case: a DB2 catalogue keeps names in capitals.
+const char* DestTableName = "QW_PEOPLE";
+std::string Quoted(const std::string& name = DestTableName) { return "\"" + name + "\""; }
+const char* PeopleQuery = "select id, name, born from people where id < 3";
+const std::vector<std::string> ImportedRows = {"1|Ann|2001-02-03", "2|Bo|1999-12-31"};
+
+// Joined, so a failed comparison shows the values.
+QString J(const std::vector<std::string>& items) {
+  QStringList list;
+  for (const auto& item : items) list << QString::fromStdString(item);
+  return list.join(" / ");
+}
+
+// A three-row SQLite table "people", an empty DB2 table of the same columns, and the
+// factories a window gets.
+struct TSides {
+  TempDir Dir;
+  std::string SourceFile = Dir.Path() + "/people.db";
+  TTestSides Sides;
+  TSqliteConvertObjectFactory SourceConvert;
+  TDB2ConvertObjectFactory DestConvert;
+  TSessionManager Manager{nullptr};
+  std::vector<std::string> Messages;
+
+  TSides() {
+    RunSqliteScript(SourceFile,
+                    "create table people (id integer, name text, born text);"
+                    "insert into people values (1, 'Ann', '2001-02-03'), (2, 'Bo', '1999-12-31'),"
+                    " (3, 'Cy', '2010-07-04');");
+    Sides.Source->Connection()->Database = SourceFile;
+    Sides.Source->Connection()->Connect();
+    Sides.ConnectDest();
+    CreateDestTable(DestTableName);
+    SourceConvert.SetConnection(Sides.Source->Connection());
+    DestConvert.SetConnection(Sides.Dest->Connection());
+    UiDialogs().ShowMessage = [this](const std::string& text) { Messages.push_back(text); };
+  }
+  void CreateDestTable(const std::string& name) {
+    RunScript(*Sides.Dest->Connection(), "drop table if exists " + Quoted(name) + "; create table " + Quoted(name) +
+                                             " (\"ID\" integer, \"NAME\" varchar(20), \"BORN\" date)");
+  }
+  std::vector<std::string> DestRows(const std::string& name = DestTableName) {
+    return QueryRows(*Sides.Dest->Connection(),
+                     "select \"ID\", \"NAME\", \"BORN\" from " + Quoted(name) + " order by 1");
+  }
+  // What the source file holds: its rows, its tables and its user version.
+  std::vector<std::string> SourceState() {
+    return QueryRows(*Sides.Source->Connection(),
+                     "select (select group_concat(id || name || born, ',') from people),"
+                     " (select group_concat(name, ',') from sqlite_master),"
+                     " (select user_version from pragma_user_version)");
+  }
+  void SaveTo(const std::string& file) {
+    Manager.SaveDialog = [file](const std::string&, const std::string&, const std::string&, const std::string&) {
+      TSessionSaveDialogResult result;
+      result.Saved = true;
+      result.FileName = file;
+      return result;
+    };
+  }
+  std::string LogonArguments() const {
+    return "\"sqlite_database=" + SourceFile + "\" db2_username=" + TestEnv("FERROVAN_TEST_DB2_USER") +
+           " \"db2_password=" + TestEnv("FERROVAN_TEST_DB2_PASSWORD") +
+           "\" db2_server=" + TestEnv("FERROVAN_TEST_DB2_DATABASE") +
+           " db2_protocol=TCPIP db2_hostname=" + TestEnv("FERROVAN_TEST_DB2_HOST") +
+           " db2_port=" + TestEnv("FERROVAN_TEST_DB2_PORT");
+  }
+};
+
+struct TWindow : TSides {
+  std::unique_ptr<TDBQueryLoadForm> Form;
+
+  explicit TWindow(const std::string& fileName = "") {
+    Form.reset(CreateQueryLoadForm(Sides.Source.get(), Sides.Dest.get(), &SourceConvert, &DestConvert, &Manager,
+                                   nullptr, fileName));
+    Form->show();
+  }
+  template <class T = QWidget>
+  T* Find(const char* name) const {
+    return Form->findChild<T*>(name);
+  }
+  QComboBox* Combo(const char* name) const { return Find<QComboBox>(name); }
+  void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }
+  void TypeSql(const std::string& sql) const {
+    Find<QPlainTextEdit>("edtSql")->setPlainText(QString::fromStdString(sql));
+  }
+  TMapController& Map() const { return *Form->QueryConfiguration()->MapController; }
+  TQuerySourceOptions& Source() const { return static_cast<TQuerySourceOptions&>(*Form->Session()->SourceOptions); }
+  void ChooseDestTable(const char* name = DestTableName) { Combo("cbbDestTable")->setCurrentText(name); }
+  std::vector<std::string> SourceFieldsInGrid() const {
+    std::vector<std::string> names;
+    auto* grid = Find<QTableWidget>("grdFields");
+    for (int r = 0; r < grid->rowCount(); ++r)
+      names.push_back(grid->item(r, TMapController::colSource)->text().toStdString());
+    return names;
+  }
+};
+
+}  // namespace
+
+class QueryLoadFormTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void cleanup() { UiDialogs() = {}; }
+
+  void TheWindowIsLabelledAndGetFieldsFillsTheGridAndPreview() {
+    TWindow w;
+    QCOMPARE(w.Form->windowTitle(), QString("Import From Query"));
+    QVERIFY(!w.Find<QAbstractButton>("btnNewTable")->isEnabled());
+    w.TypeSql(PeopleQuery);
+    w.Click("btnGetFields");
+    QCOMPARE(J(w.Messages), QString());
+    QCOMPARE(J(w.SourceFieldsInGrid()), QString("id / name / born"));
+    QCOMPARE(w.Source().ItemName, std::string("Data"));
+    auto* preview = w.Find<QTableWidget>("grdPreview");
+    QCOMPARE(preview->rowCount(), 2);
+    QCOMPARE(preview->item(1, 2)->text(), QString("Bo"));
+    QCOMPARE(J(UnnamedInputControls(w.Form.get())), QString());
+    QCOMPARE(J(UncaptionedButtonsAndPages(w.Form.get())), QString());
+
+    w.Click("btnWrap");
+    QCOMPARE(w.Find<QPlainTextEdit>("edtSql")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    w.Click("btnWrap");
+    QCOMPARE(w.Find<QPlainTextEdit>("edtSql")->lineWrapMode(), QPlainTextEdit::NoWrap);
+  }
+
+  void ADestinationTableNamedDataIsChosenByGetFields() {
+    TWindow w;
+    w.CreateDestTable("Data");
+    w.Click("btnRefreshTables");
+    w.TypeSql(PeopleQuery);
+    w.Click("btnGetFields");
+    QCOMPARE(w.Combo("cbbDestTable")->currentText(), QString("Data"));
+    QCOMPARE(w.Map().RowDest(1), 1);
+    RunScript(*w.Sides.Dest->Connection(), "drop table \"Data\"");
+  }
+
+  void GetFieldsAndImportStopWithTheReason_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("getFields");
+    QTest::addColumn<bool>("chooseTable");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("import, empty query") << "  \n " << false << true << "btnConvert"
+                                         << "Please input query.";
+    QTest::newRow("get fields, empty query") << "" << false << false << "btnGetFields"
+                                             << "Please input query.";
+    QTest::newRow("get fields, no such table") << "select * from nosuch" << false << false << "btnGetFields"
+                                               << "no such table: nosuch";
+    QTest::newRow("get fields, not SQL") << "selec id from people" << false << false << "btnGetFields"
+                                         << "syntax error";
+    QTest::newRow("import, no destination table") << PeopleQuery << true << false << "btnConvert"
+                                                  << "select table name";
+    QTest::newRow("import, no fields read") << PeopleQuery << false << true << "btnConvert"
+                                            << "please select table fields.";
+  }
+  void GetFieldsAndImportStopWithTheReason() {
+    QFETCH(QString, sql);
+    QFETCH(bool, getFields);
+    QFETCH(bool, chooseTable);
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    TWindow w;
+    w.TypeSql(sql.toStdString());
+    if (getFields) w.Click("btnGetFields");
+    if (chooseTable) w.ChooseDestTable();
+    w.Click(button.toUtf8().constData());
+    QCOMPARE(static_cast<int>(w.Messages.size()), 1);
+    QVERIFY2(QString::fromStdString(w.Messages[0]).contains(message), w.Messages[0].c_str());
+    QVERIFY(w.Find<QAbstractButton>("btnConvert")->isEnabled());
+    QCOMPARE(J(w.DestRows()), QString());
+  }
+
+  void AQueryThatWouldWriteIsRefusedAndTheSourceStaysAsItWas_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("delete") << "delete from people";
+    QTest::newRow("insert") << "insert into people values (4, 'Di', '2000-01-01')";
+    QTest::newRow("update") << "update people set name = 'X'";
+    QTest::newRow("drop") << "drop table people";
+    QTest::newRow("attach") << "attach 'other.db' as other";
+    QTest::newRow("pragma that writes") << "pragma user_version = 9";
+    QTest::newRow("a delete after a select") << "select * from people; delete from people";
+    QTest::newRow("a trailing delete after a semicolon") << "select 1; delete from people;";
+  }
+  void AQueryThatWouldWriteIsRefusedAndTheSourceStaysAsItWas() {
+    QFETCH(QString, sql);
+    TWindow w;
+    std::vector<std::string> before = w.SourceState();
+    w.TypeSql(sql.toStdString());
+    w.Click("btnGetFields");
+    QCOMPARE(static_cast<int>(w.Messages.size()), 1);
+    QVERIFY2(w.Messages[0].rfind(TSqliteReader::NotReadOnlyText, 0) == 0, w.Messages[0].c_str());
+    QCOMPARE(w.Map().RowCount(), 0);
+    QCOMPARE(J(w.SourceState()), J(before));
+  }
+
+  void EditingTheQueryAfterGetFieldsKeepsTheGridButTheRunUsesTheNewText() {
+    TWindow w;
+    w.TypeSql("select id, name, born from people");
+    w.Click("btnGetFields");
+    w.ChooseDestTable();
+    w.TypeSql(PeopleQuery);
+    QCOMPARE(J(w.SourceFieldsInGrid()), QString("id / name / born"));
+    QCOMPARE(w.Find<QTableWidget>("grdPreview")->rowCount(), 3);
+    w.Click("btnConvert");
+    QCOMPARE(J(w.Messages), QString());
+    QCOMPARE(J(w.DestRows()), J(ImportedRows));
+  }
+
+  void ImportWritesTheRowsAndTheSavedSessionRunsTheSameFromTheCommandLine() {
+    TWindow w;
+    w.TypeSql(PeopleQuery);
+    w.Click("btnGetFields");
+    w.ChooseDestTable();
+    w.Click("btnConvert");
+    QCOMPARE(J(w.Messages), QString());
+    QCOMPARE(J(w.DestRows()), J(ImportedRows));
+    QCOMPARE(UiApplicationTitle(), std::string("Ferrovan - Convert Complete"));
+
+    std::string sessionFile = w.Dir.Path() + "/people.ulq";
+    w.SaveTo(sessionFile);
+    w.Click("btnSaveSession");
+    QCOMPARE(J(w.Messages), QString());
+    QCOMPARE(w.Form->GetSessionFileName(), sessionFile);
+
+    // Opened again, as the main window opens a query session.
+    TWindow reopened(sessionFile);
+    QCOMPARE(J(reopened.Messages), QString());
+    QCOMPARE(reopened.Find<QPlainTextEdit>("edtSql")->toPlainText(), QString(PeopleQuery));
+    QCOMPARE(reopened.Combo("cbbDestTable")->currentText(), QString(DestTableName));
+    QCOMPARE(reopened.Map().GetMapString(), w.Map().GetMapString());
+    QCOMPARE(reopened.Find<QTableWidget>("grdPreview")->rowCount(), 2);
+
+    RunScript(*w.Sides.Dest->Connection(), "delete from " + Quoted());
+    TProcessResult run = RunFerrovan(w.Dir, w.LogonArguments() + " \"session=" + sessionFile + "\"");
+    QVERIFY2(run.ExitCode == 0, (run.Out + run.Err).c_str());
+    QCOMPARE(J(w.DestRows()), J(ImportedRows));
+  }
+
+  // The session file is the user's too: a query there that would write is refused by
+  // the unattended run just as in the window, and the source file stays as it was.
+  void ASessionWhoseQueryWouldWriteLeavesTheSourceAlone() {
+    TSides s;
+    std::vector<std::string> before = s.SourceState();
+    std::string sessionFile = s.Dir.Path() + "/wipe.ulq";
+    std::string logFile = s.Dir.Path() + "/wipe.log";
+    std::ofstream(sessionFile) << "[Load]\nSql=delete from people\nDestTable=" << DestTableName
+                               << "\nLoadType=0\nFields=ID;INTEGER;;\n";
+    TProcessResult run =
+        RunFerrovan(s.Dir, s.LogonArguments() + " \"session=" + sessionFile + "\" \"logfile=" + logFile + "\"");
+    QCOMPARE(J(s.SourceState()), J(before));
+    QCOMPARE(J(s.DestRows()), QString());
+    std::ifstream log(logFile);
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    QVERIFY2(text.find(TSqliteReader::NotReadOnlyText) != std::string::npos, (text + run.Out + run.Err).c_str());
+  }
+
+  void TheWizardGoesOnOnlyWhenAPageIsCompleteAndRunsFromThePreview() {
+    TSides s;
+    // Closing a wizard whose session was never saved asks whether to save it.
+    UiDialogs().AskYesNo = [](const std::string&) { return false; };
+    auto wizard = CreateQueryWizard(s.Sides.Source.get(), s.Sides.Dest.get(), &s.SourceConvert, &s.DestConvert,
+                                    &s.Manager, nullptr);
+    for (int i = 0; i < wizard->DialogCount(); ++i) {
+      QCOMPARE(J(UnnamedInputControls(wizard->Dialog(i))), QString());
+      QCOMPARE(J(UncaptionedButtonsAndPages(wizard->Dialog(i))), QString());
+    }
+    QCOMPARE(wizard->Dialog(0)->windowTitle(), QString("Open a DB query"));
+    auto* open = wizard->Dialog(0);
+    auto* setTable = wizard->Dialog(1);
+    auto* preview = wizard->Dialog(2);
+    open->show();
+
+    open->btnNext->click();
+    QCOMPARE(J(s.Messages), QString("Please input query."));
+    QVERIFY(open->isVisible());
+    QVERIFY(!setTable->isVisible());
+
+    s.Messages.clear();
+    open->findChild<QPlainTextEdit*>("edtSql")->setPlainText(PeopleQuery);
+    open->findChild<QPushButton*>("btnGetFields")->click();
+    auto* data = open->findChild<QTableWidget*>("DataGrid");
+    QCOMPARE(data->rowCount(), 2);
+    QCOMPARE(data->columnCount(), 4);
+    QCOMPARE(data->horizontalHeaderItem(2)->text(), QString("name"));
+    QCOMPARE(data->item(0, 2)->text(), QString("Ann"));
+    open->btnNext->click();
+    QCOMPARE(J(s.Messages), QString());
+    QVERIFY(setTable->isVisible());
+    QVERIFY(!open->isVisible());
+
+    auto* fields = setTable->findChild<QTableWidget*>("grdFields");
+    QCOMPARE(fields->horizontalHeaderItem(1)->text(), QString("File Column"));
+    QVERIFY(!fields->isColumnHidden(TMapController::colNullIf));
+    setTable->btnNext->click();
+    QCOMPARE(J(s.Messages), QString("select table name"));
+    QVERIFY(setTable->isVisible());
+
+    s.Messages.clear();
+    setTable->btnBack->click();
+    QVERIFY(open->isVisible());
+    open->btnNext->click();
+    setTable->findChild<QComboBox*>("cbbDestTable")->setCurrentText(DestTableName);
+    setTable->btnNext->click();
+    QCOMPARE(J(s.Messages), QString());
+    QVERIFY(preview->isVisible());
+    QCOMPARE(preview->btnNext->text(), QString("Import"));
+    QCOMPARE(J(s.DestRows()), QString());
+
+    preview->btnNext->click();
+    QCOMPARE(J(s.Messages), QString());
+    QVERIFY(wizard->LastDialog()->isVisible());
+    QCOMPARE(J(s.DestRows()), J(ImportedRows));
+    QVERIFY(wizard->LastDialog()->btnClose->isEnabled());
+    wizard->LastDialog()->btnClose->click();
+    QVERIFY(!wizard->LastDialog()->isVisible());
+  }
+};
+
+FERROVAN_QTEST_MAIN(QueryLoadFormTest)
+#include "QueryLoadFormTest.moc"
