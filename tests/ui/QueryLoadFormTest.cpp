@@ -273,12 +273,18 @@ class QueryLoadFormTest : public QObject {
 
   // The session file is the user's too: a query there that would write is refused by
   // the unattended run just as in the window, and the source file stays as it was.
+  void ASessionWhoseQueryWouldWriteLeavesTheSourceAlone_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("a delete") << "delete from people";
+    QTest::newRow("a delete, then rows to read") << "delete from people; select count(*) as id from people";
+  }
   void ASessionWhoseQueryWouldWriteLeavesTheSourceAlone() {
+    QFETCH(QString, sql);
     TSides s;
     std::vector<std::string> before = s.SourceState();
     std::string sessionFile = s.Dir.Path() + "/wipe.ulq";
     std::string logFile = s.Dir.Path() + "/wipe.log";
-    std::ofstream(sessionFile) << "[Load]\nSql=delete from people\nDestTable=" << DestTableName
+    std::ofstream(sessionFile) << "[Load]\nSql=" << sql.toStdString() << "\nDestTable=" << DestTableName
                                << "\nLoadType=0\nFields=ID;INTEGER;;\n";
     TProcessResult run =
         RunFerrovan(s.Dir, s.LogonArguments() + " \"session=" + sessionFile + "\" \"logfile=" + logFile + "\"");
