@@ -330,6 +330,9 @@ TDBQueryLoadForm::TDBQueryLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   destForm->addRow(Buddy("Schema", cbbDestSchema, "lblDestSchema"), cbbDestSchema);
   auto* cbbDestTable = Named(new QComboBox, "cbbDestTable");
   cbbDestTable->setMaxVisibleItems(16);
+  // Table names run long; the buttons beside the list must not squeeze them out of sight.
+  cbbDestTable->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbbDestTable->setMinimumContentsLength(14);
   auto* tableRow = new QHBoxLayout;
   tableRow->addWidget(cbbDestTable, 1);
   auto* btnNewTable = SpeedButton("btnNewTable", "Create New Table");
@@ -415,6 +418,8 @@ TDBQueryLoadForm::TDBQueryLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   for (QTableWidget* grid : {grdFields, grdPreview})
     for (auto* corner : grid->findChildren<QAbstractButton*>()) corner->setAccessibleName("Select All Cells");
   splitter->addWidget(pgcConvert);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 1);
 }
 
 void TDBQueryLoadForm::SaveSessionFromButton() {

@@ -7,6 +7,11 @@ import os
 import subprocess
 import tempfile
 
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
 from a11y import (TIMEOUT, act, chinook_file, fail, find, labelled, log_on, menu_item, pyatspi,
                   screenshot, set_text, showing, start_program, text_of, wait_for, walk)
 
@@ -53,6 +58,18 @@ def choose_item(app, combo, name):
     wait_for("\"%s\" chosen" % name, lambda: combo.name == name)
 
 
+def pressable(root, name):
+    """The push button of that caption that can be pressed (the tool bar's drop-down
+    "Import" only opens its menu)."""
+    for acc in walk(root):
+        if acc.getRole() != pyatspi.ROLE_PUSH_BUTTON or acc.name != name or not showing(acc):
+            continue
+        action = acc.queryAction()
+        if any(action.getName(i).lower() == "press" for i in range(action.nActions)):
+            return acc
+    return None
+
+
 def table_rows(table):
     t = table.queryTable()
     return t.nRows
@@ -76,11 +93,11 @@ def main():
 
         combo = wait_for("the \"Table\" list", lambda: labelled(frame, pyatspi.ROLE_COMBO_BOX, "Table"))
         choose_item(app, combo, table)
-        act(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Import"), "Press")
+        import_button = pressable(frame, "Import")
+        act(import_button, "Press")
         count = 'select count(*) from "%s"' % table
         wait_for("99 rows in DB2", lambda: odbc_rows(count) == [("99",)], timeout=120)
-        wait_for("the Import button back", lambda: find(frame, pyatspi.ROLE_PUSH_BUTTON, "Import").getState().contains(
-            pyatspi.STATE_ENABLED))
+        wait_for("the Import button back", lambda: import_button.getState().contains(pyatspi.STATE_ENABLED))
         rows = odbc_rows('select "ARTISTID", "NAME" from "%s" where "ARTISTID" in (1, 2) order by 1' % table)
         if rows != [("1", "AC/DC"), ("2", "Accept")]:
             fail("rows in DB2: %r" % rows)
@@ -88,8 +105,14 @@ def main():
         screenshot("query-import.png", frame)
         print("imported 99 rows into " + table)
 
-        # The window's session was never saved: leaving asks, and No leaves.
-        act(menu_item(frame, "Exit"), "Press", "Click", "Toggle")
+        # The window's session was never saved: leaving asks, and No leaves. The question
+        # is modal inside the Exit action, whose reply comes only once it is answered.
+        Atspi.set_timeout(2000, 15000)
+        try:
+            act(menu_item(frame, "Exit"), "Press", "Click", "Toggle")
+        except GLib.GError:
+            pass
+        Atspi.set_timeout(-1, -1)
         act(wait_for("the question to save the session", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "No")), "Press")
         try:
             code = program.wait(timeout=TIMEOUT)
