@@ -191,7 +191,10 @@ std::vector<std::unique_ptr<TWizardDlg>> TTransveyQueryWizard::CreateDialogs() {
   dialogs.push_back(SetTableDialog());
   dialogs.push_back(PreviewDialog());
   dialogs.push_back(OutputDialog());
-  for (auto& dialog : dialogs) dialog->setWindowModality(Qt::ApplicationModal);
+  for (auto& dialog : dialogs) {
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->resize(760, 560);
+  }
   return dialogs;
 }
 

@@ -70,6 +70,18 @@ def pressable(root, name):
     return None
 
 
+def act_opening_modal(item):
+    """Triggers a menu item whose action runs a modal window: the program answers the
+    call only once that window is closed, so the call is left to time out."""
+    Atspi.set_timeout(2000, 15000)
+    try:
+        act(item, "Press", "Click", "Toggle")
+    except GLib.GError:
+        pass
+    finally:
+        Atspi.set_timeout(-1, 15000)
+
+
 def table_rows(table):
     t = table.queryTable()
     return t.nRows
@@ -105,14 +117,16 @@ def main():
         screenshot("query-import.png", frame)
         print("imported 99 rows into " + table)
 
-        # The window's session was never saved: leaving asks, and No leaves. The question
-        # is modal inside the Exit action, whose reply comes only once it is answered.
-        Atspi.set_timeout(2000, 15000)
-        try:
-            act(menu_item(frame, "Exit"), "Press", "Click", "Toggle")
-        except GLib.GError:
-            pass
-        Atspi.set_timeout(-1, -1)
+        # The wizard opens over the main window from its menu item; Cancel closes it.
+        act_opening_modal(menu_item(frame, "Import From Query Wizard"))
+        wizard = wait_for("the dialog \"Open a DB query\"", lambda: find(app, pyatspi.ROLE_DIALOG, "Open a DB query"))
+        wait_for("the \"Query\" editor of the wizard", lambda: labelled(wizard, pyatspi.ROLE_TEXT, "Query"))
+        screenshot("query-wizard.png", wizard)
+        act(find(wizard, pyatspi.ROLE_PUSH_BUTTON, "Cancel"), "Press")
+        wait_for("the wizard to close", lambda: not find(app, pyatspi.ROLE_DIALOG, "Open a DB query"))
+
+        # The window's session was never saved: leaving asks, and No leaves.
+        act_opening_modal(menu_item(frame, "Exit"))
         act(wait_for("the question to save the session", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "No")), "Press")
         try:
             code = program.wait(timeout=TIMEOUT)
