@@ -47,6 +47,12 @@ class HelpTest : public QObject {
   void eachHelpOpensItsPage() {
     TTestSides sides;
     TMainForm main(sides.Source.get(), sides.Dest.get(), nullptr);
+    // Whatever else a click shows lands in the messages, so a wrong wiring cannot block.
+    auto message = [this](const QString& text) { Messages << text; };
+    main.ShowMessage = message;
+    TLogonUiSeams seams;
+    seams.ShowMessage = message;
+    main.LogonForm->SetSeams(seams);
     QAction* content = nullptr;
     for (QAction* a : main.menuBar()->findChildren<QAction*>())
       if (a->text() == "Content") content = a;
@@ -54,6 +60,8 @@ class HelpTest : public QObject {
     TDBBatchFileCreateDlg batch(sides.Source.get(), sides.Dest.get());
     TSqliteLogonForm sqlite;
     TDB2LogonForm db2;
+    sqlite.Seams = seams;
+    db2.Seams = seams;
     struct Case {
       const char* what;
       std::function<void()> click;
