@@ -12,15 +12,20 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
 #include "base/UExceptions.h"
 #include "base/UPaths.h"
+#include "dac/UDataAccess.h"
 #include "db2/UDB2DBLogon.h"
 #include "dialect/UDBLogon.h"
+#include "sqlite/USqliteDBLogon.h"
 #include "ui/UFileNameEdit.h"
 #include "ui/UHelp.h"
+#include "ui/ULogonForms.h"
 #include "ui/UUiDialogs.h"
 
 namespace {
@@ -70,7 +75,7 @@ TDBBatchFileCreateDlg::TDBBatchFileCreateDlg(TDBObjectFactory* sourceFactory, TD
   }
 
   auto panel = [this](const char* name, const char* caption, QLabel*& type, const char* typeName, QLabel*& option,
-                      const char* optionName) {
+                      const char* optionName, QPushButton*& config, const char* configName) {
     auto* box = new QGroupBox(caption, this);
     box->setObjectName(name);
     type = new QLabel(box);
@@ -79,15 +84,22 @@ TDBBatchFileCreateDlg::TDBBatchFileCreateDlg(TDBObjectFactory* sourceFactory, TD
     option->setObjectName(optionName);
     option->setWordWrap(true);
     option->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    config = new QPushButton("Config", box);
+    config->setObjectName(configName);
+    config->setAccessibleName(QString("Config ") + caption);
+    config->setAutoDefault(false);
+    auto* typeRow = new QHBoxLayout;
+    typeRow->addWidget(type, 1);
+    typeRow->addWidget(config);
     auto* form = new QFormLayout(box);
-    form->addRow("Database:", type);
+    form->addRow("Database:", typeRow);
     form->addRow("Logon:", option);
     return box;
   };
   pnlSourceDB = panel("pnlSourceDB", "Source", lblSourceDBType, "lblSourceDBType", lblSourceDBOptionString,
-                      "lblSourceDBOptionString");
-  pnlDestDB =
-      panel("pnlDestDB", "Destination", lblDestDBType, "lblDestDBType", lblDestDBOptionString, "lblDestDBOptionString");
+                      "lblSourceDBOptionString", btnSourceDBConfig, "btnSourceDBConfig");
+  pnlDestDB = panel("pnlDestDB", "Destination", lblDestDBType, "lblDestDBType", lblDestDBOptionString,
+                    "lblDestDBOptionString", btnDestDBConfig, "btnDestDBConfig");
 
   chkPasswordFromEnvironment =
       new QCheckBox("Leave the password out: the run reads it from FERROVAN_DB2_PASSWORD", this);
@@ -165,6 +177,12 @@ TDBBatchFileCreateDlg::TDBBatchFileCreateDlg(TDBObjectFactory* sourceFactory, TD
     ShowOptionStrings();
     UpdateCrontab();
   });
+  connect(btnSourceDBConfig, &QPushButton::clicked, this, [this] {
+    if (ConfigureLogon(Options.SourceLogonOption.get())) ShowOptionStrings();
+  });
+  connect(btnDestDBConfig, &QPushButton::clicked, this, [this] {
+    if (ConfigureLogon(Options.DestLogonOption.get())) ShowOptionStrings();
+  });
   connect(btnCopyCrontab, &QPushButton::clicked, this,
           [this] { QGuiApplication::clipboard()->setText(edtCrontabLine->text()); });
   connect(btnOK, &QPushButton::clicked, this, [this] {
@@ -178,6 +196,59 @@ TDBBatchFileCreateDlg::TDBBatchFileCreateDlg(TDBObjectFactory* sourceFactory, TD
 }
 
 TDBBatchFileCreateDlg::~TDBBatchFileCreateDlg() = default;
+
+bool TDBBatchFileCreateDlg::ConfigureLogon(TDBLogonOption* option) {
+  if (!option) return false;
+  // A connection of its own: "Test Connection" must not close or change the program's.
+  TUniConnection connection;
+  connection.ProviderName = option->DBType;
+  QDialog frame(this);
+  frame.setWindowTitle("Logon Config");
+  TDBLogonForm* form = nullptr;
+  auto* sqliteOption = dynamic_cast<TSqliteDBLogonOption*>(option);
+  auto* db2Option = dynamic_cast<TDB2DBLogonOption*>(option);
+  TSqliteLogonForm* sqlite = nullptr;
+  TDB2LogonForm* db2 = nullptr;
+  if (sqliteOption) {
+    form = sqlite = new TSqliteLogonForm(&frame);
+    sqlite->SetConnection(&connection);
+    sqlite->edtSqliteFile->setEditText(Q(sqliteOption->Database));
+  } else if (db2Option) {
+    form = db2 = new TDB2LogonForm(&frame);
+    db2->SetConnection(&connection);
+    db2->edtUsername->setText(Q(db2Option->Username));
+    db2->edtPassword->setText(Q(db2Option->Password));
+    db2->edtServer->setEditText(Q(db2Option->Server));
+    (db2Option->Protocol == "TCPIP" ? db2->rbTcpip : db2->rbStandard)->setChecked(true);
+    db2->edtHostname->setText(Q(db2Option->Hostname));
+    if (!db2Option->Port.empty()) db2->edtPort->setValue(QString::fromStdString(db2Option->Port).toInt());
+  } else {
+    return false;
+  }
+  form->SetFormUseMode(fumConfig);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &frame);
+  connect(buttons, &QDialogButtonBox::accepted, &frame, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &frame, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&frame);
+  layout->addWidget(form);
+  layout->addWidget(buttons);
+  bool ok = RunConfigFrame ? RunConfigFrame(frame) : frame.exec() == QDialog::Accepted;
+  if (!ok) return false;
+  if (sqlite) {
+    sqliteOption->Database = sqlite->edtSqliteFile->currentText().toStdString();
+  } else {
+    db2Option->Username = db2->edtUsername->text().toStdString();
+    db2Option->Password = db2->edtPassword->text().toStdString();
+    db2Option->Server = db2->edtServer->currentText().toStdString();
+    db2Option->Protocol = db2->Protocol().toStdString();
+    // Host and port count with TCPIP only; the hidden boxes of Standard change nothing.
+    if (db2Option->Protocol == "TCPIP") {
+      db2Option->Hostname = db2->edtHostname->text().toStdString();
+      db2Option->Port = std::to_string(db2->edtPort->value());
+    }
+  }
+  return true;
+}
 
 void TDBBatchFileCreateDlg::ShowOptionStrings() {
   lblSourceDBType->setText(Q(Options.GetSourceDBType()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimeEdit;
+class TDBLogonOption;
 class TDBObjectFactory;
 class TFileNameEdit;
 
@@ -32,12 +34,18 @@ class TDBBatchFileCreateDlg : public QDialog {
   bool CreateFile();
   // The crontab line for the edits and the schedule; empty when it cannot be written.
   QString CrontabText() const;
+  // "Config": edits one side's logon for the batch file in a logon window of its kind
+  // ("Logon Config"); the program's own connection is left alone. True after OK.
+  bool ConfigureLogon(TDBLogonOption* option);
+  // Runs the "Logon Config" frame; true for OK. Unset: modally. Tests fill it in instead.
+  std::function<bool(QDialog& frame)> RunConfigFrame;
 
   TDBBatchOptions Options;
 
   TFileNameEdit *edtSessionFile, *edtLogFile, *edtBatchFile;
   QGroupBox *pnlSourceDB, *pnlDestDB;
   QLabel *lblSourceDBType, *lblSourceDBOptionString, *lblDestDBType, *lblDestDBOptionString;
+  QPushButton *btnSourceDBConfig, *btnDestDBConfig;
   QCheckBox* chkPasswordFromEnvironment;
   QTimeEdit* edtRunTime;
   QComboBox* cbbRunDays;

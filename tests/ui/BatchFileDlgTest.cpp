@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTimeEdit>
 #include <filesystem>
 
@@ -17,6 +19,7 @@
 #include "ui/UAccessibility.h"
 #include "ui/UBatchFileDlg.h"
 #include "ui/UFileNameEdit.h"
+#include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
 #include "ui/UUiDialogs.h"
 #include "ui/UiFixtures.h"
@@ -187,6 +190,49 @@ class BatchFileDlgTest : public QObject {
     dlg.edtBatchFile->SetFileName("/data/a\nb.sh");
     QCOMPARE(dlg.edtCrontabLine->text(), QString());
     QVERIFY(dlg.lblCrontabNote->text().contains("line break"));
+  }
+
+  // "Config" edits the batch file's logon in a logon window of its kind, on a
+  // connection of its own; Cancel leaves the logon as it was.
+  void configEditsTheLogonOfTheFileOnly() {
+    TTestSides sides;
+    FillSides(sides, "pw");
+    TDBBatchFileCreateDlg dlg(sides.Source.get(), sides.Dest.get());
+    const QString before = dlg.lblDestDBOptionString->text();
+    QStringList titles;
+    dlg.RunConfigFrame = [&](QDialog& frame) {
+      titles << frame.windowTitle();
+      auto* form = frame.findChild<TDB2LogonForm*>();
+      if (!form) return false;
+      if (form->edtUsername->text() != "etl" || form->edtServer->currentText() != "SAMPLE" ||
+          form->edtHostname->text() != "db.example" || !form->rbTcpip->isChecked())
+        return false;
+      form->edtUsername->setText("loader");
+      form->edtPassword->setText("n3w pass");
+      form->edtServer->setEditText("PROD");
+      form->edtHostname->setText("db2.example");
+      form->edtPort->setValue(50001);
+      return titles.size() == 2;  // the first time Cancel
+    };
+    dlg.btnDestDBConfig->click();
+    QCOMPARE(dlg.lblDestDBOptionString->text(), before);
+    dlg.btnDestDBConfig->click();
+    QCOMPARE(titles, (QStringList{"Logon Config", "Logon Config"}));
+    QCOMPARE(dlg.lblDestDBOptionString->text(),
+             QString("db2_username=loader db2_password=******** db2_server=PROD db2_protocol=TCPIP "
+                     "db2_hostname=db2.example db2_port=50001"));
+    QVERIFY(dlg.Options.GetDestCmdLine().find(" db2_password=\"n3w pass\" ") != std::string::npos);
+    QCOMPARE(sides.Dest->Connection()->Username, std::string("etl"));
+
+    dlg.RunConfigFrame = [](QDialog& frame) {
+      auto* form = frame.findChild<TSqliteLogonForm*>();
+      if (!form || form->edtSqliteFile->currentText() != QString::fromStdString(ChinookFile())) return false;
+      form->edtSqliteFile->setEditText("/data/other.db");
+      return true;
+    };
+    dlg.btnSourceDBConfig->click();
+    QCOMPARE(dlg.lblSourceDBOptionString->text(), QString("sqlite_database=\"/data/other.db\""));
+    QCOMPARE(sides.Source->Connection()->Database, ChinookFile());
   }
 
   void everyControlIsNamedAndTheScreenshot() {
