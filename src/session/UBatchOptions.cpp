@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/UCommandLine.h"
 #include "base/UExceptions.h"
 #include "base/UPaths.h"
 #include "base/UStrings.h"
@@ -65,17 +66,39 @@ bool TDBBatchOptions::Validate() {
   return TBatchOptions::Validate();
 }
 
+namespace {
+
+// A key=value word as the program's argument reader gives it back: that reader takes
+// double quotes for quoting, so a value holding one is quoted and its quotes doubled.
+std::string ArgumentWord(const std::string& key, const std::string& value) {
+  if (value.find('"') == std::string::npos) return key + "=" + value;
+  return key + "=\"" + ReplaceAll(value, "\"", "\"\"") + "\"";
+}
+
+void AddLogonWords(std::vector<std::string>& words, const std::string& typeKey, TDBLogonOption& option) {
+  words.push_back(ArgumentWord(typeKey, option.DBType));
+  for (const std::string& word : SplitCommandLine(option.GetCmdLine())) {
+    auto eq = word.find('=');
+    words.push_back(eq == std::string::npos ? word : ArgumentWord(word.substr(0, eq), word.substr(eq + 1)));
+  }
+}
+
+}  // namespace
+
 std::string TDBBatchOptions::BatchLine() const {
-  std::string exe = ExecutablePath.empty() ? RunningExecutablePath() : ExecutablePath;
-  std::string line = "\"" + exe + "\" ";
-  if (SourceLogonOption)
-    line += " source_db_type=\"" + SourceLogonOption->DBType + "\" " + SourceLogonOption->GetCmdLine();
-  if (DestLogonOption) line += " dest_db_type=\"" + DestLogonOption->DBType + "\" " + DestLogonOption->GetCmdLine();
-  line += " " + Key + "=\"" + SessionFile + "\" logfile=\"" + LogFile + "\"";
+  std::vector<std::string> words{ExecutablePath.empty() ? RunningExecutablePath() : ExecutablePath};
+  if (SourceLogonOption) AddLogonWords(words, "source_db_type", *SourceLogonOption);
+  if (DestLogonOption) AddLogonWords(words, "dest_db_type", *DestLogonOption);
+  words.push_back(ArgumentWord(Key, SessionFile));
+  words.push_back(ArgumentWord("logfile", LogFile));
+  std::string line;
+  for (const std::string& word : words) line += (line.empty() ? "" : " ") + ShellQuote(word);
   return line;
 }
 
-void TDBBatchOptions::CreateBatchFile() { WriteFileWithMode(BatchFile, BatchLine() + "\r\n", 0700); }
+std::string TDBBatchOptions::BatchScript() const { return "#!/bin/sh\nexec " + BatchLine() + "\n"; }
+
+void TDBBatchOptions::CreateBatchFile() { WriteFileWithMode(BatchFile, BatchScript(), 0700); }
 
 void TDBBatchOptions::SetSource(TDBObjectFactory* factory) {
   if (!factory) return;
@@ -111,6 +134,24 @@ std::string RunningExecutablePath() {
   auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
   return ec ? std::string() : path.string();
 }
+
+std::string ShellQuote(const std::string& word) {
+  const std::string_view literal = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_@%+=:,./-";
+  if (!word.empty() && word.find_first_not_of(literal) == std::string::npos) return word;
+  return "'" + ReplaceAll(word, "'", "'\\''") + "'";
+}
+
+std::string CrontabLine(const TCronSchedule& schedule, const std::string& batchFile, const std::string& outputFile) {
+  for (const std::string& name : {batchFile, outputFile})
+    if (name.find_first_of("\r\n") != std::string::npos || name.find("\\%") != std::string::npos) return "";
+  std::string line = std::to_string(schedule.Minute) + " " + std::to_string(schedule.Hour) + " * * " +
+                     (schedule.WeekdaysOnly ? "1-5" : "*") + " " + ShellQuote(batchFile) + " >>" +
+                     ShellQuote(outputFile) + " 2>&1";
+  // cron cuts the command at an unescaped percent sign; escaped, it reaches sh as it is.
+  return ReplaceAll(line, "%", "\\%");
+}
+
+std::string CronOutputFile(const std::string& logFile) { return ChangeFileExt(logFile, "") + ".cron.log"; }
 
 bool ResolveSessionFileName(const std::string& typed, const std::string& defaultExt, std::string& fileName,
                             std::string& errorMessage) {

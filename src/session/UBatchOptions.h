@@ -26,10 +26,14 @@ class TDBBatchOptions : public TBatchOptions {
   ~TDBBatchOptions() override;
 
   bool Validate() override;
-  // One line and CR LF. The file holds a password, so it is readable and writable by
-  // its owner only; it is executable, so the line runs through a shell as it stands.
+  // Writes BatchScript. The file may hold a password, so it is readable, writable and
+  // runnable by its owner only, also when it existed before with a wider mode.
   void CreateBatchFile() override;
+  // The command that runs the session: the program and its key=value arguments, each
+  // word quoted for sh so that every value reaches the program exactly.
   std::string BatchLine() const;
+  // The whole file: an sh script that runs BatchLine in place of the shell.
+  std::string BatchScript() const;
 
   // Takes the logon of the factory's current connection; nothing without a factory.
   void SetSource(TDBObjectFactory* factory);
@@ -57,6 +61,23 @@ class TDBBatchOptions : public TBatchOptions {
 
 // The full path of the running program.
 std::string RunningExecutablePath();
+
+// One word for an sh command line: as it is when it holds only characters sh takes
+// literally, else in single quotes (a single quote inside written as '\'').
+std::string ShellQuote(const std::string& word);
+
+// When a batch file runs from cron: every day, or Monday to Friday, at a time.
+struct TCronSchedule {
+  int Hour = 2;
+  int Minute = 0;
+  bool WeekdaysOnly = false;
+};
+
+// The crontab line that runs batchFile on the schedule, its console output appended to
+// outputFile. Empty when a name holds a line break, which a crontab line cannot carry.
+std::string CrontabLine(const TCronSchedule& schedule, const std::string& batchFile, const std::string& outputFile);
+// Where the crontab line sends the console output of a run: beside the log file.
+std::string CronOutputFile(const std::string& logFile);
 
 // The save dialog's file-name rules: a name without a folder goes, blanks turned into
 // "_", into the "Ferrovan" folder of the documents folder (created when missing); a

@@ -7,6 +7,8 @@
 #include "app/UApp.h"
 #include "app/UConvertSettings.h"
 #include "base/UExceptions.h"
+#include "session/USessionManager.h"
+#include "ui/UBatchFileDlg.h"
 #include "ui/UDBQueryLoadForm.h"
 #include "ui/UDBQueryLoadWizard.h"
 #include "ui/UDBTableLoadForm.h"
@@ -46,8 +48,16 @@ void InstallFrontEnd(TDBConvertApp& app) {
       app.ShowError(text);
     };
     main.LogonForm->SetSeams(seams);
+    TConvertBatchFileCreator* creator = app.BatchFileCreator();
+    creator->OnShowDialogForSession = [creator, &main](const std::string& sessionFile) {
+      ShowBatchFileDialog(creator->SourceFactory, creator->DestFactory, sessionFile, &main);
+    };
+    main.OpenBatchFileDialog = [creator](const std::string& sessionFile) {
+      creator->ShowDialogForSession(sessionFile);
+    };
     main.show();
     int result = qt.exec();
+    creator->OnShowDialogForSession = nullptr;
     return result == 0 ? ecSuccess : ecException;
   };
   app.FrontEnd.ShowErrorReport = [](const std::string& text) {

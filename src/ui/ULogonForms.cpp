@@ -23,6 +23,7 @@
 #include "dac/UDataAccess.h"
 #include "db2/UDB2DBLogon.h"
 #include "sqlite/USqliteDBLogon.h"
+#include "ui/UHelp.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -39,7 +40,8 @@ TDBLogonForm::TDBLogonForm(QWidget* parent) : QWidget(parent) {
   btnHelp = new QPushButton("Help", this);
   btnHelp->setObjectName("btnHelp");
   connect(btnConnect, &QPushButton::clicked, this, [this] { ConnectClick(); });
-  connect(btnHelp, &QPushButton::clicked, this, [this] { Message("The help is not installed in this version."); });
+  connect(btnHelp, &QPushButton::clicked, this,
+          [this] { ShowHelp(dynamic_cast<TDB2LogonForm*>(this) ? HelpPage::DB2Logon : HelpPage::SqliteLogon); });
 }
 
 void TDBLogonForm::SetConnection(TUniConnection* connection) {
@@ -374,13 +376,8 @@ TTransveyLogonForm::TTransveyLogonForm(TUniConnection* source, TUniConnection* d
 
   connect(btConnect, &QPushButton::clicked, this, [this] { OkClick(); });
   connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnHelp, &QPushButton::clicked, this, [this] {
-    QString text = "The help is not installed in this version.";
-    if (ShowMessage)
-      ShowMessage(text);
-    else
-      QMessageBox::information(this, "Ferrovan", text);
-  });
+  connect(btnHelp, &QPushButton::clicked, this,
+          [this] { ShowHelp("logon/" + pgcDB->tabText(pgcDB->currentIndex()).toLower() + "_logon.html"); });
   setFixedSize(sizeHint().expandedTo(QSize(460, 360)));
 }
 

@@ -32,7 +32,9 @@
 #include "dialect/UDBObjectFactory.h"
 #include "session/UBatchOptions.h"
 #include "sqlite/USqliteDBLogon.h"
+#include "ui/UBatchFileDlg.h"
 #include "ui/UChildWindow.h"
+#include "ui/UHelp.h"
 #include "ui/ULogonForms.h"
 
 namespace {
@@ -230,7 +232,20 @@ TMainForm::TMainForm(TDBObjectFactory* source, TDBObjectFactory* dest, TSettings
   });
   actWizardAllTables =
       action("actWizardAllTables", "Import All Tables Wizard", [this] { NotAvailable("Import All Tables Wizard"); });
-  actCreateBatchFile = action("actCreateBatchFile", "Create Batch File", [this] { NotAvailable("Create Batch File"); });
+  actCreateBatchFile = action("actCreateBatchFile", "Create Batch File", [this] {
+    // The active window's session, saved first; without one the user picks a session in
+    // the batch-file window.
+    std::string session;
+    if (auto* child = dynamic_cast<TChildWindow*>(pgcChild->currentWidget())) {
+      std::string file = child->GetActiveFileName();
+      std::string ext = ExtractFileExt(file);
+      if (ext == ".uld" || ext == ".ulq" || ext == ".ula") session = file;
+    }
+    if (OpenBatchFileDialog)
+      OpenBatchFileDialog(session);
+    else
+      ShowBatchFileDialog(Source.Factory, Dest.Factory, session, this);
+  });
   actExit = action("actExit", "Exit", [this] { close(); });
 
   QMenu* file = menuBar()->addMenu("File");
@@ -262,7 +277,7 @@ TMainForm::TMainForm(TDBObjectFactory* source, TDBObjectFactory* dest, TSettings
     if (GetPageCount()) SetActivePageIndex((pgcChild->currentIndex() + GetPageCount() - 1) % GetPageCount());
   }));
   QMenu* help = menuBar()->addMenu("Help");
-  help->addAction("Content", this, [this] { Message("The help is not installed in this version."); });
+  help->addAction("Content", this, [] { ShowHelp(HelpPage::Contents); });
   help->addAction("Open Exception File", this, [this] {
     Guarded([] {
       std::string folder = GetAppDataDir("Ferrovan");

@@ -66,6 +66,8 @@ class TMainForm : public QMainWindow {
   std::function<bool()> ShowLogonDialog;
   std::function<void()> ShowStartDialog;
   std::function<void(const std::exception& e)> HandleError;
+  // Opens the batch-file window for a session file (empty: none chosen yet).
+  std::function<void(const std::string& sessionFile)> OpenBatchFileDialog;
   // Whether the start window is still due in this run.
   bool ShowLaunch = false;
 

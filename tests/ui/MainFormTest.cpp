@@ -283,8 +283,8 @@ class MainFormTest : public QObject {
     sides.ConnectSource();
     sides.ConnectDest();
     main->Logon();
-    for (QAction* a : {main->actExportTable, main->actExportQuery, main->actExportAllTable, main->actQuery,
-                       main->actWizardTable, main->actCreateBatchFile}) {
+    for (QAction* a :
+         {main->actExportTable, main->actExportQuery, main->actExportAllTable, main->actQuery, main->actWizardTable}) {
       Messages.clear();
       a->trigger();
       QCOMPARE(Messages.size(), 1);
