@@ -679,6 +679,7 @@ TTableLoadExecuteController::~TTableLoadExecuteController() = default;
 
 void TTableLoadExecuteController::Execute() {
   auto* dest = dynamic_cast<TTableDestOptions*>(Session->DestOptions.get());
+  if (SqlRun) return RunIntoSqlFile(*dest);
   if (dest) dest->SetOutputToDB();
   RunSession();
 }
@@ -698,29 +699,41 @@ bool TTableLoadExecuteController::AskSqlFile(QWidget* parent) {
 }
 
 void TTableLoadExecuteController::SaveSql() {
-  auto* dest = dynamic_cast<TTableDestOptions*>(Session->DestOptions.get());
-  if (!dest || IsRunning()) return;
-  std::string file = SqlFile();
-  auto* writer = dynamic_cast<TSqlWriter*>(dest->GetSqlWriter());
-  if (!writer) throw Exception("The destination writes no Sql file");
-  writer->SetFileName(file);
-  writer->SetUnicode(SqlUnicode());
-  // The previous script is kept as file.bak rather than overwritten.
-  writer->BackupFile();
-  dest->SetOutputToSQL();
-  bool ran = false;
+  if (IsRunning() || !dynamic_cast<TTableDestOptions*>(Session->DestOptions.get())) return;
+  // Through Run, so the last run's result is this one's from its start.
+  SqlRun = true;
   try {
-    ran = RunSession();
+    Run(this);
   } catch (...) {
-    dest->SetOutputToDB();
+    SqlRun = false;
     throw;
   }
-  dest->SetOutputToDB();
+  SqlRun = false;
+}
+
+void TTableLoadExecuteController::RunIntoSqlFile(TTableDestOptions& dest) {
+  std::string file = SqlFile();
+  bool ran = false;
+  try {
+    auto* writer = dynamic_cast<TSqlWriter*>(dest.GetSqlWriter());
+    if (!writer) throw Exception("The destination writes no Sql file");
+    writer->SetFileName(file);
+    writer->SetUnicode(SqlUnicode());
+    // The previous script is kept as file.bak rather than overwritten.
+    writer->BackupFile();
+    dest.SetOutputToSQL();
+    ran = RunSession();
+  } catch (const std::exception& e) {
+    dest.SetOutputToDB();
+    Outputer().Log("Save to Sql failed: " + ExceptionMessage(e));
+    return;
+  }
+  dest.SetOutputToDB();
   QFileInfo info(QString::fromStdString(file));
   if (ran && LastRunSucceeded() && info.exists())
     Outputer().Log(file + " saved, " + std::to_string(info.size()) + " bytes");
   else
-    Outputer().Log("Save to Sql failed: " + file + " is incomplete; the messages above say why.");
+    Outputer().Log("Save to Sql failed: " + file + " is incomplete, see the messages above.");
 }
 
 // --- configuration

@@ -208,7 +208,9 @@ class TTableLoadExecuteController : public TConvertSessionExecuteController {
   std::function<bool(TSaveSqlDlg&)> ShowSaveSqlDialog;
 
  private:
+  void RunIntoSqlFile(TTableDestOptions& dest);
   std::unique_ptr<TSaveSqlDlg> SaveSqlDlg;
+  bool SqlRun = false;
 };
 
 class TTransveyTableLoadSessionViewConfiguration : public TConvertSessionViewConfiguration {
