@@ -332,10 +332,12 @@ class TableDialogsTest : public QObject {
     int attempts = 0;
     std::string nameAfterFailure;
     int rowsAfterFailure = 0, pageAfterFailure = -1;
+    bool closedAfterFailure = false;
     bool accepted = false;
     w.DestController().ShowCreateTableDialog = [&](TCreateTableDlg& d) {
       d.edtTableName->setText("TD_TAKEN");
       d.SetRowType(1, "char(254)");
+      QObject::connect(&d, &QDialog::finished, &d, [&] { if (attempts == 0) closedAfterFailure = true; });
       d.Confirm();
       ++attempts;
       if (d.result() == QDialog::Accepted) return true;
@@ -352,6 +354,7 @@ class TableDialogsTest : public QObject {
     QCOMPARE(nameAfterFailure, std::string("TD_TAKEN"));
     QCOMPARE(rowsAfterFailure, 3);
     QCOMPARE(pageAfterFailure, 1);
+    QVERIFY(!closedAfterFailure);
     QVERIFY(accepted);
     QCOMPARE(w.Messages.size(), size_t(2));
     QVERIFY2(w.Messages[0].rfind("Table create failed: \r\n", 0) == 0, w.Messages[0].c_str());
@@ -405,7 +408,13 @@ class TableDialogsTest : public QObject {
     QCOMPARE(J(w.DbRows("select \"ArtistId\", \"Name\" from \"TD_ARTIST\" order by 1")), J(expected));
   }
 
+  void ASaveToSqlThatFailsSaysWhyAndIsNotComplete_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("the file cannot be made") << "no folder";
+    QTest::newRow("the source cannot be read") << "source gone";
+  }
   void ASaveToSqlThatFailsSaysWhyAndIsNotComplete() {
+    QFETCH(QString, failure);
     TWindow w({"TD_SQLFAIL"});
     w.DbScript("create table \"TD_SQLFAIL\" (\"Id\" integer, \"Name\" varchar(20), \"Born\" date)");
     w.Click("btnRefreshTables");
@@ -414,7 +423,8 @@ class TableDialogsTest : public QObject {
     // A good import first: its success must not be reported for the failed script.
     w.Click("btnConvert");
     QCOMPARE(UiApplicationTitle(), std::string("Ferrovan - Convert Complete"));
-    std::string script = w.Dir.Path() + "/no such folder/people.sql";
+    std::string script = w.Dir.Path() + (failure == "no folder" ? "/no such folder" : "") + "/people.sql";
+    if (failure == "source gone") RunScript(*w.Sides.Source->Connection(), "drop table people");
     w.Execute().ShowSaveSqlDialog = [&](TSaveSqlDlg& d) {
       d.SetFileName(script);
       d.Confirm();
@@ -423,7 +433,7 @@ class TableDialogsTest : public QObject {
     w.Click("btnSaveSql");
     QCOMPARE(UiApplicationTitle(), std::string("Ferrovan - Convert Failed"));
     QVERIFY2(w.Log().find("Save to Sql failed: ") != std::string::npos, w.Log().c_str());
-    QVERIFY(w.Log().find("saved,") == std::string::npos);
+    QVERIFY2(w.Log().find("saved,") == std::string::npos, w.Log().c_str());
     QVERIFY(w.Find<QAbstractButton>("btnSaveSql")->isEnabled());
   }
 
