@@ -868,6 +868,7 @@ TDBTableLoadForm::TDBTableLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   destForm->addRow(Buddy("Schema", cbbDestSchema, "lblDestSchema"), cbbDestSchema);
   auto* cbbDestTable = Named(new QComboBox, "cbbDestTable");
   cbbDestTable->setMaxVisibleItems(16);
+  cbbDestTable->setMinimumWidth(220);
   auto* tableRow = new QHBoxLayout;
   tableRow->addWidget(cbbDestTable, 1);
   tableRow->addWidget(SpeedButton("btnNewTable", "Create New Table"));
