@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "base/UExceptions.h"
+#include "base/ULogSink.h"
 #include "dac/UDataAccess.h"
 #include "dialect/UDBDictionary.h"
 #include "dialect/UDBObjectFactory.h"
@@ -317,7 +318,8 @@ TDestTableCreator::TDestTableCreator(TDBObjectFactory* destFactory, TLogSink* lo
     : Executor(destFactory->CreateSqlExecutor()),
       Creator(destFactory->CreateTableCreator()),
       Helper(std::make_unique<TTableCreateHelper>()),
-      Command(std::make_unique<TCreateTableCommand>(Creator.get(), Helper.get())) {
+      Command(std::make_unique<TCreateTableCommand>(Creator.get(), Helper.get())),
+      LogSink(logSink) {
   Creator->SetExecutor(Executor.get());
   Creator->SetLogSink(logSink);
 }
@@ -339,7 +341,10 @@ bool TDestTableCreator::Execute(QWidget* parent) {
     TCreateTableDlg dialog(Creator.get(), parent);
     dialog.Schema = DestSchema;
     dialog.SetProposal(command.TableName, command.Fields);
-    dialog.RunSql = [this](const std::string& sql) { Executor->Execute(sql); };
+    dialog.RunSql = [this](const std::string& sql) {
+      if (LogSink) LogSink->LogToMemory(sql);
+      Executor->Execute(sql);
+    };
     bool created = ShowDialog ? ShowDialog(dialog) : dialog.exec() == QDialog::Accepted;
     if (created) command.CreatedTableName = dialog.TableName();
     return created;

@@ -109,4 +109,5 @@ class TDestTableCreator {
   std::unique_ptr<TTableCreator> Creator;
   std::unique_ptr<TTableCreateHelper> Helper;
   std::unique_ptr<TCreateTableCommand> Command;
+  TLogSink* LogSink;
 };
