@@ -50,12 +50,17 @@ void TConvertForm::RunAction(const std::function<void()>& action) {
 bool TConvertForm::IsRunning() const { return FViewConfiguration && FViewConfiguration->IsRunning(); }
 
 void TConvertForm::Convert() {
+  ConvertWith(nullptr, [this] { FViewConfiguration->Execute(); });
+}
+
+void TConvertForm::ConvertWith(const std::function<bool()>& ask, const std::function<void()>& run) {
   if (!FViewConfiguration || IsRunning()) return;
   if (!FViewConfiguration->ValidateAll()) return;
   FViewConfiguration->ViewToModelAll();
+  if (ask && !ask()) return;
   BeforeConvert();
   try {
-    FViewConfiguration->Execute();
+    run();
   } catch (...) {
     AfterConvert();
     FinishPendingDelete();

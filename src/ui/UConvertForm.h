@@ -58,6 +58,13 @@ class TConvertForm : public QWidget, public TChildWindow {
   virtual std::unique_ptr<TConvertSessionViewConfiguration> CreateViewConfiguration() = 0;
   virtual void BeforeConvert();
   virtual void AfterConvert();
+  // Convert's frame around another run (Save to Sql): validation and the controls
+  // copied into the session, then ask (false: nothing runs), then BeforeConvert, run
+  // and AfterConvert whatever happens. Refused while a run is going on.
+  void ConvertWith(const std::function<bool()>& ask, const std::function<void()>& run);
+  // Runs an action of a button; an error is shown to the user rather than escaping
+  // into the event loop.
+  void RunAction(const std::function<void()>& action);
 
   void closeEvent(QCloseEvent* event) override;
   // A deferred delete that arrives while the session runs waits for the run's end.
@@ -66,9 +73,6 @@ class TConvertForm : public QWidget, public TChildWindow {
   bool Closing = false;
 
  private:
-  // Runs an action of a button; an error is shown to the user rather than escaping
-  // into the event loop.
-  void RunAction(const std::function<void()>& action);
   // Frees the window once a run that a deferred delete waited for has ended.
   void FinishPendingDelete();
 

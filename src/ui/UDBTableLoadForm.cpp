@@ -1,15 +1,20 @@
 #include "ui/UDBTableLoadForm.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
@@ -19,14 +24,21 @@
 #include <climits>
 
 #include "base/UExceptions.h"
+#include "base/UPaths.h"
 #include "base/UStrings.h"
+#include "dialect/UDBDictionary.h"
+#include "dialect/UDBObjectFactory.h"
 #include "engine/UConvertObjectFactory.h"
 #include "engine/UDateFormatParser.h"
+#include "engine/USqlWriter.h"
 #include "session/UDBConvertOptions.h"
 #include "session/UTransveySession.h"
+#include "ui/UCreateTableDlg.h"
 #include "ui/UFileNameEdit.h"
+#include "ui/USaveSqlDlg.h"
 #include "ui/UUIPackage.h"
 #include "ui/UUiDialogs.h"
+#include "ui/UViewDataForm.h"
 #include "ui/UWindowUIPackages.h"
 
 namespace {
@@ -55,7 +67,8 @@ TTableSourceView::TTableSourceView(QWidget* form)
       cbbSourceSchema(FindRequired<QComboBox>(form, "cbbSourceSchema")),
       chkShowViews(FindRequired<QCheckBox>(form, "chkShowViews")),
       lblSourceTable(FindRequired<QLabel>(form, "lblSourceTable")),
-      cbbSourceTable(FindRequired<QComboBox>(form, "cbbSourceTable")) {
+      cbbSourceTable(FindRequired<QComboBox>(form, "cbbSourceTable")),
+      btnShowSourceTableData(form->findChild<QAbstractButton*>("btnShowSourceTableData")) {
   // A SQLite file has no schemas to choose from.
   lblSourceSchema->hide();
   cbbSourceSchema->hide();
@@ -90,7 +103,19 @@ bool TTableSourceView::Validate() {
 
 TTableSourceOptions* TTableLoadSourceController::Options() const { return static_cast<TTableSourceOptions*>(Model); }
 
-void TTableLoadSourceController::InitUI() { View = std::make_unique<TTableSourceView>(Form); }
+void TTableLoadSourceController::InitUI() {
+  View = std::make_unique<TTableSourceView>(Form);
+  if (auto* button = SourceView()->btnShowSourceTableData)
+    QObject::connect(button, &QAbstractButton::clicked, button, [this] { ShowData(); });
+}
+
+void TTableLoadSourceController::ShowData() {
+  auto* options = Options();
+  std::string table = Trim(S(SourceView()->cbbSourceTable->currentText()));
+  if (table.empty() || !options->DBObjectFactory) return;
+  std::string sql = options->DBObjectFactory->Dictionary()->GetSelectAllSql(options->GetSourceSchema(), table);
+  ShowViewData(options->DBObjectFactory, sql, Form);
+}
 
 void TTableLoadSourceController::InitData() {
   TSourceController::InitData();
@@ -173,7 +198,10 @@ TTableDestView::TTableDestView(QWidget* form)
       btnRefreshTables(FindRequired<QAbstractButton>(form, "btnRefreshTables")),
       cbbLoadType(FindRequired<QComboBox>(form, "cbbLoadType")),
       lblUpdateKey(FindRequired<QLabel>(form, "lblUpdateKey")),
-      cbbUpdateKey(FindRequired<QComboBox>(form, "cbbUpdateKey")) {
+      cbbUpdateKey(FindRequired<QComboBox>(form, "cbbUpdateKey")),
+      btnNewTable(form->findChild<QAbstractButton*>("btnNewTable")),
+      btnShowTableData(form->findChild<QAbstractButton*>("btnShowTableData")),
+      btnShowTableCount(form->findChild<QAbstractButton*>("btnShowTableCount")) {
   auto raise = [this](QObject* sender) {
     LastSender = sender;
     DoChange();
@@ -185,6 +213,10 @@ TTableDestView::TTableDestView(QWidget* form)
   }
   RegisterEvent(btnRefreshTables, "OnClick");
   QObject::connect(btnRefreshTables, &QAbstractButton::clicked, &Receiver, [=, this] { raise(btnRefreshTables); });
+  if (btnNewTable) {
+    RegisterEvent(btnNewTable, "OnClick");
+    QObject::connect(btnNewTable, &QAbstractButton::clicked, &Receiver, [=, this] { raise(btnNewTable); });
+  }
   ShowUpdateKey(false);
 }
 
@@ -211,7 +243,37 @@ bool TTableDestView::Validate() {
 
 TTableDestOptions* TTableLoadDestController::Options() const { return static_cast<TTableDestOptions*>(Model); }
 
-void TTableLoadDestController::InitUI() { View = std::make_unique<TTableDestView>(Form); }
+void TTableLoadDestController::InitUI() {
+  View = std::make_unique<TTableDestView>(Form);
+  if (auto* button = DestView()->btnShowTableData)
+    QObject::connect(button, &QAbstractButton::clicked, button, [this] { ShowTableData(false); });
+  if (auto* button = DestView()->btnShowTableCount)
+    QObject::connect(button, &QAbstractButton::clicked, button, [this] { ShowTableData(true); });
+}
+
+bool TTableLoadDestController::CreateTable() {
+  auto* options = Options();
+  TDestTableCreator creator(options->DBObjectFactory, LogSink);
+  creator.SetSourceOptions(SourceOptions);
+  creator.SetDestSchema(S(DestView()->cbbDestSchema->currentText()));
+  creator.ShowDialog = ShowCreateTableDialog;
+  if (!creator.Execute(Form)) return false;
+  // As Refresh Tables does, with the new table as the one to show.
+  options->DestTable = creator.GetTableName();
+  FillTables();
+  SelectTable(S(DestView()->cbbDestTable->currentText()));
+  return true;
+}
+
+void TTableLoadDestController::ShowTableData(bool count) {
+  auto* options = Options();
+  std::string table = S(DestView()->cbbDestTable->currentText());
+  if (table.empty() || !options->DBObjectFactory) return;
+  std::string schema = S(DestView()->cbbDestSchema->currentText());
+  TDBDictionary* dictionary = options->DBObjectFactory->Dictionary();
+  RunDestTableSql(options->DBObjectFactory,
+                  count ? dictionary->GetCountSql(schema, table) : dictionary->GetSelectAllSql(schema, table), Form);
+}
 
 void TTableLoadDestController::InitData() {
   auto* options = Options();
@@ -280,6 +342,12 @@ void TTableLoadDestController::ViewChanged(void* sender) {
     SelectTable(S(DestView()->cbbDestTable->currentText()));
   } else if (control == DestView()->cbbDestTable) {
     SelectTable(S(DestView()->cbbDestTable->currentText()));
+  } else if (control && control == DestView()->btnNewTable) {
+    try {
+      CreateTable();
+    } catch (const std::exception& e) {
+      UiShowMessage(ExceptionMessage(e));
+    }
   } else if (control == DestView()->btnRefreshTables) {
     FillTables();
     SelectTable(S(DestView()->cbbDestTable->currentText()));
@@ -606,10 +674,66 @@ void TPreviewController::ShowMappedHeader() {
 
 // --- run
 
+TTableLoadExecuteController::TTableLoadExecuteController() = default;
+TTableLoadExecuteController::~TTableLoadExecuteController() = default;
+
 void TTableLoadExecuteController::Execute() {
   auto* dest = dynamic_cast<TTableDestOptions*>(Session->DestOptions.get());
+  if (SqlRun) return RunIntoSqlFile(*dest);
   if (dest) dest->SetOutputToDB();
   RunSession();
+}
+
+std::string TTableLoadExecuteController::SqlFile() const { return SaveSqlDlg ? Trim(SaveSqlDlg->FileName()) : ""; }
+bool TTableLoadExecuteController::SqlUnicode() const { return SaveSqlDlg && SaveSqlDlg->Unicode(); }
+
+bool TTableLoadExecuteController::AskSqlFile(QWidget* parent) {
+  auto* dest = dynamic_cast<TTableDestOptions*>(Session->DestOptions.get());
+  if (!dest) return false;
+  if (!SaveSqlDlg) SaveSqlDlg = std::make_unique<TSaveSqlDlg>(parent);
+  std::string folder = ExtractFilePath(SqlFile());
+  if (folder.empty()) folder = IncludeTrailingPathDelimiter(GetDocumentsDir());
+  SaveSqlDlg->SetFileName(folder + LowerCase(dest->DestTable) + ".sql");
+  if (ShowSaveSqlDialog) return ShowSaveSqlDialog(*SaveSqlDlg);
+  return SaveSqlDlg->exec() == QDialog::Accepted;
+}
+
+void TTableLoadExecuteController::SaveSql() {
+  if (IsRunning() || !dynamic_cast<TTableDestOptions*>(Session->DestOptions.get())) return;
+  // Through Run, so the last run's result is this one's from its start.
+  SqlRun = true;
+  try {
+    Run(this);
+  } catch (...) {
+    SqlRun = false;
+    throw;
+  }
+  SqlRun = false;
+}
+
+void TTableLoadExecuteController::RunIntoSqlFile(TTableDestOptions& dest) {
+  std::string file = SqlFile();
+  bool ran = false;
+  try {
+    auto* writer = dynamic_cast<TSqlWriter*>(dest.GetSqlWriter());
+    if (!writer) throw Exception("The destination writes no Sql file");
+    writer->SetFileName(file);
+    writer->SetUnicode(SqlUnicode());
+    // The previous script is kept as file.bak rather than overwritten.
+    writer->BackupFile();
+    dest.SetOutputToSQL();
+    ran = RunSession();
+  } catch (const std::exception& e) {
+    dest.SetOutputToDB();
+    Outputer().Log("Save to Sql failed: " + ExceptionMessage(e));
+    return;
+  }
+  dest.SetOutputToDB();
+  QFileInfo info(QString::fromStdString(file));
+  if (ran && LastRunSucceeded() && info.exists())
+    Outputer().Log(file + " saved, " + std::to_string(info.size()) + " bytes");
+  else
+    Outputer().Log("Save to Sql failed: " + file + " is incomplete, see the messages above.");
 }
 
 // --- configuration
@@ -658,6 +782,7 @@ void TTransveyTableLoadSessionViewConfiguration::SetSession(TConvertSession* ses
   auto* dest = static_cast<TTableDestOptions*>(session->DestOptions.get());
   MapController->SetOptions(source, dest);
   PreviewController->SetOptions(source, dest);
+  TableDest()->SourceOptions = source;
   PreviewController->DestNameOf = [this, dest](int position) -> std::string {
     if (position >= MapController->RowCount()) return "";
     int index = MapController->RowDest(position);
@@ -720,7 +845,10 @@ TDBTableLoadForm::TDBTableLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   sourceForm->addRow(Buddy("Schema", cbbSourceSchema, "lblSourceSchema"), cbbSourceSchema);
   sourceForm->addRow(Named(new QCheckBox("Show Views"), "chkShowViews"));
   auto* cbbSourceTable = Named(new QComboBox, "cbbSourceTable");
-  sourceForm->addRow(Buddy("Table", cbbSourceTable, "lblSourceTable"), cbbSourceTable);
+  auto* sourceTableRow = new QHBoxLayout;
+  sourceTableRow->addWidget(cbbSourceTable, 1);
+  sourceTableRow->addWidget(Named(new QPushButton("View Data"), "btnShowSourceTableData"));
+  sourceForm->addRow(Buddy("Table", cbbSourceTable, "lblSourceTable"), sourceTableRow);
   auto* cbbConvertRows = Named(new QComboBox, "cbbConvertRows");
   cbbConvertRows->addItems({"All", "Part"});
   sourceForm->addRow(Buddy("Import Rows ", cbbConvertRows), cbbConvertRows);
@@ -740,13 +868,13 @@ TDBTableLoadForm::TDBTableLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   destForm->addRow(Buddy("Schema", cbbDestSchema, "lblDestSchema"), cbbDestSchema);
   auto* cbbDestTable = Named(new QComboBox, "cbbDestTable");
   cbbDestTable->setMaxVisibleItems(16);
+  cbbDestTable->setMinimumWidth(220);
   auto* tableRow = new QHBoxLayout;
   tableRow->addWidget(cbbDestTable, 1);
-  auto* btnNewTable = SpeedButton("btnNewTable", "Create New Table");
-  // The create-table dialog is not part of this window yet.
-  btnNewTable->setEnabled(false);
-  tableRow->addWidget(btnNewTable);
+  tableRow->addWidget(SpeedButton("btnNewTable", "Create New Table"));
   tableRow->addWidget(SpeedButton("btnRefreshTables", "Refresh Tables"));
+  tableRow->addWidget(SpeedButton("btnShowTableData", "Show Table Data"));
+  tableRow->addWidget(SpeedButton("btnShowTableCount", "Show Table Count"));
   destForm->addRow(Buddy("Table", cbbDestTable), tableRow);
   auto* cbbLoadType = Named(new QComboBox, "cbbLoadType");
   cbbLoadType->addItems({"Append", "Replace", "Update"});
@@ -779,16 +907,16 @@ TDBTableLoadForm::TDBTableLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   loadLayout->addWidget(edtErrorsToAllow);
   loadLayout->addWidget(Named(new QPushButton("Import"), "btnConvert"));
   auto* btnSaveSql = Named(new QPushButton("Save to Sql"), "btnSaveSql");
-  // Writing a script from this window comes later. Hidden rather than disabled: the end
-  // of every run enables the button again, and a button that does nothing must not show.
-  btnSaveSql->setEnabled(false);
-  btnSaveSql->setVisible(false);
+  connect(btnSaveSql, &QPushButton::clicked, this, [this] { RunAction([this] { SaveSql(); }); });
   loadLayout->addWidget(btnSaveSql);
   auto* btnStop = Named(new QPushButton("Stop"), "btnStop");
   btnStop->setEnabled(false);
   loadLayout->addWidget(btnStop);
   auto* btnSaveSession = Named(new QPushButton("Save Session"), "btnSaveSession");
-  connect(btnSaveSession, &QPushButton::clicked, this, [this] { SaveSessionFromButton(); });
+  actSaveSession = new QAction("Save Session", this);
+  actSaveSession->setObjectName("actSaveSession");
+  connect(actSaveSession, &QAction::triggered, this, [this] { SaveSessionFromButton(); });
+  connect(btnSaveSession, &QPushButton::clicked, actSaveSession, &QAction::trigger);
   loadLayout->addWidget(btnSaveSession);
   loadLayout->addStretch();
   topLayout->addWidget(load);
@@ -836,6 +964,45 @@ void TDBTableLoadForm::SaveSessionFromButton() {
   }
 }
 
+void TDBTableLoadForm::SaveSql() {
+  auto* execute = TableConfiguration()->TableExecute();
+  ConvertWith([this, execute] { return execute->AskSqlFile(this); }, [execute] { execute->SaveSql(); });
+}
+
+namespace {
+
+// The main window's "Save Session" item, when the window sits in one.
+QAction* MainSaveSessionItem(QWidget* form) {
+  auto* main = qobject_cast<QMainWindow*>(form->window());
+  return main ? main->findChild<QAction*>("mniSaveSession") : nullptr;
+}
+
+}  // namespace
+
+void TDBTableLoadForm::showEvent(QShowEvent* event) {
+  TConvertForm::showEvent(event);
+  // A tab's page is shown when it becomes the current one.
+  QAction* item = MainSaveSessionItem(this);
+  if (!item) return;
+  disconnect(SaveSessionItem);
+  SaveSessionItem = connect(item, &QAction::triggered, actSaveSession, &QAction::trigger);
+  AttachedItem = item;
+  item->setEnabled(true);
+}
+
+TDBTableLoadForm::~TDBTableLoadForm() {
+  if (AttachedItem && disconnect(SaveSessionItem)) AttachedItem->setEnabled(false);
+}
+
+void TDBTableLoadForm::hideEvent(QHideEvent* event) {
+  TConvertForm::hideEvent(event);
+  // A minimised main window hides its pages too, without another becoming current.
+  if (event->spontaneous()) return;
+  if (!disconnect(SaveSessionItem)) return;
+  if (AttachedItem) AttachedItem->setEnabled(false);
+  AttachedItem = nullptr;
+}
+
 std::unique_ptr<TConvertSession> TDBTableLoadForm::CreateSession() {
   return std::make_unique<TTransveyTableLoadSession>(SourceDB, DestDB, SourceConvert, DestConvert);
 }
@@ -855,6 +1022,7 @@ TDBTableLoadForm* CreateTableLoadForm(TDBObjectFactory* sourceDB, TDBObjectFacto
   form->SessionManager = sessionManager;
   form->LogSink = logSink;
   form->InitForm();
+  form->TableConfiguration()->TableDest()->LogSink = logSink;
   if (!fileName.empty()) {
     try {
       form->LoadSession(fileName);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +22,10 @@ class TDateFormatParser;
 class TSourceOptions;
 class TTableSourceOptions;
 class TTableDestOptions;
+class TDBSourceOptions;
+class TCreateTableDlg;
+class TSaveSqlDlg;
+class QAction;
 
 // The source table of the table window: schema (hidden, SQLite has none), views and
 // table; choosing a table reads its field names and sample rows.
@@ -35,6 +40,7 @@ class TTableSourceView : public TDataConvertView {
   QCheckBox* chkShowViews;
   QLabel* lblSourceTable;
   QComboBox* cbbSourceTable;
+  QAbstractButton* btnShowSourceTableData = nullptr;  // "View Data", where the form has it
   QObject* LastSender = nullptr;  // the control whose change is being handled
 
  private:
@@ -52,6 +58,8 @@ class TTableLoadSourceController : public TSourceController {
   void ViewChanged(void* sender) override;
 
   TTableSourceOptions* Options() const;
+  // "View Data": the source table's rows in the View Data window.
+  void ShowData();
   TTableSourceView* SourceView() const { return static_cast<TTableSourceView*>(View.get()); }
   QWidget* Form = nullptr;  // where the source controls are looked up
 
@@ -73,6 +81,10 @@ class TTableDestView : public TDataConvertView {
   QComboBox* cbbLoadType;
   QLabel* lblUpdateKey;
   QComboBox* cbbUpdateKey;
+  // Where the form has them: "Create New Table", "Show Table Data", "Show Table Count".
+  QAbstractButton* btnNewTable = nullptr;
+  QAbstractButton* btnShowTableData = nullptr;
+  QAbstractButton* btnShowTableCount = nullptr;
   QObject* LastSender = nullptr;
 
  private:
@@ -93,6 +105,16 @@ class TTableLoadDestController : public TDataConvertController {
   TTableDestOptions* Options() const;
   TTableDestView* DestView() const { return static_cast<TTableDestView*>(View.get()); }
   QWidget* Form = nullptr;
+
+  // The create-table dialog over the session's source; on success the new table is
+  // listed and selected. True when a table was created.
+  bool CreateTable();
+  // The destination table's rows, or their count (RunDestTableSql).
+  void ShowTableData(bool count);
+  TDBSourceOptions* SourceOptions = nullptr;  // the session's, for the create-table proposal
+  TLogSink* LogSink = nullptr;
+  // Shows the create-table dialog modally; tests drive it instead. True when confirmed.
+  std::function<bool(TCreateTableDlg&)> ShowCreateTableDialog;
 
  private:
   void FillTables();
@@ -171,7 +193,25 @@ class TPreviewController : public TDataConvertController {
 
 class TTableLoadExecuteController : public TConvertSessionExecuteController {
  public:
+  TTableLoadExecuteController();
+  ~TTableLoadExecuteController() override;
   void Execute() override;
+  // "Save To Sql File": proposes a file (the last folder, else the documents folder,
+  // and the destination table in lower case), shows the dialog; true when confirmed.
+  bool AskSqlFile(QWidget* parent);
+  // Runs the session into the chosen script file; "saved, N bytes" only after a run
+  // that went through.
+  void SaveSql();
+  std::string SqlFile() const;
+  bool SqlUnicode() const;
+
+  // Shows the dialog modally; tests drive it instead. True when confirmed.
+  std::function<bool(TSaveSqlDlg&)> ShowSaveSqlDialog;
+
+ private:
+  void RunIntoSqlFile(TTableDestOptions& dest);
+  std::unique_ptr<TSaveSqlDlg> SaveSqlDlg;
+  bool SqlRun = false;
 };
 
 class TTransveyTableLoadSessionViewConfiguration : public TConvertSessionViewConfiguration {
@@ -184,6 +224,9 @@ class TTransveyTableLoadSessionViewConfiguration : public TConvertSessionViewCon
   TTableLoadDestController* TableDest() const { return static_cast<TTableLoadDestController*>(DestController); }
   TMapController* MapController = nullptr;
   TPreviewController* PreviewController = nullptr;
+  TTableLoadExecuteController* TableExecute() const {
+    return static_cast<TTableLoadExecuteController*>(ExecuteController);
+  }
 
  protected:
   void ConnectEvents() override;
@@ -202,14 +245,23 @@ class TDBTableLoadForm : public TConvertForm {
  public:
   TDBTableLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory* destDB, TConvertObjectFactory* sourceConvert,
                    TConvertObjectFactory* destConvert, QWidget* parent = nullptr);
+  ~TDBTableLoadForm() override;
 
   TTransveyTableLoadSessionViewConfiguration* TableConfiguration() const {
     return static_cast<TTransveyTableLoadSessionViewConfiguration*>(ViewConfiguration());
   }
   // Save Session as its button does it: errors are shown, not raised.
   void SaveSessionFromButton();
+  // "Save to Sql": checked like Import, then the script file is asked for and written.
+  void SaveSql();
+
+  // Attached to the main window's "Save Session" item while the window is shown.
+  QAction* actSaveSession;
 
  protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
   std::unique_ptr<TConvertSession> CreateSession() override;
   std::unique_ptr<TConvertUIPackage> CreateUIPackage() override;
   std::unique_ptr<TConvertSessionViewConfiguration> CreateViewConfiguration() override;
@@ -217,6 +269,8 @@ class TDBTableLoadForm : public TConvertForm {
  private:
   TDBObjectFactory *SourceDB, *DestDB;
   TConvertObjectFactory *SourceConvert, *DestConvert;
+  QMetaObject::Connection SaveSessionItem;
+  QPointer<QAction> AttachedItem;
 };
 
 // A table window in its ready state, loaded from fileName when one is given; a session

@@ -14,6 +14,7 @@
 #include "ui/UDBTableLoadForm.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
+#include "ui/USessionSaveDlg.h"
 
 void InstallFrontEnd(TDBConvertApp& app) {
   app.FrontEnd.RunInteractive = [&app]() -> int {
@@ -23,6 +24,7 @@ void InstallFrontEnd(TDBConvertApp& app) {
     static char* argv[] = {name, nullptr};
     QApplication qt(argc, argv);
     QApplication::setApplicationName("Ferrovan");
+    app.SessionManager()->SaveDialog = ShowSessionSaveDialog;
     TMainForm main(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), &app.UserSettings);
     main.ShowLaunch = app.AppSettings && app.AppSettings->ShowLaunch;
     main.HandleError = [&app](const std::exception& e) { app.HandleException(e); };

@@ -262,6 +262,9 @@ class TableLoadFormTest : public QObject {
     RunScript(*w.Sides.Dest->Connection(), "drop table " + Quoted());
     w.Click("btnConvert");
     QCOMPARE(UiApplicationTitle(), std::string("Ferrovan - Convert Failed"));
+    // The Log page says what failed: the database's words about the missing table.
+    QString log = w.Find<QPlainTextEdit>("memOutput")->toPlainText();
+    QVERIFY2(log.contains(DestTableName) && log.contains("does not exist"), qPrintable(log));
   }
 
   void ASessionThatCannotBeReadLeavesNoFileName() {
