@@ -7,6 +7,7 @@
 #include "app/UApp.h"
 #include "app/UConvertSettings.h"
 #include "base/UExceptions.h"
+#include "ui/UDBBatchLoadForm.h"
 #include "ui/UDBTableLoadForm.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
@@ -23,6 +24,10 @@ void InstallFrontEnd(TDBConvertApp& app) {
     main.ShowLaunch = app.AppSettings && app.AppSettings->ShowLaunch;
     main.HandleError = [&app](const std::exception& e) { app.HandleException(e); };
     main.CreateChildWindow = [&app](TChildKind kind, const std::string& fileName) -> QWidget* {
+      if (kind == TChildKind::Batch)
+        return CreateBatchLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
+                                   app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(),
+                                   app.SessionManager(), &app, fileName);
       if (kind != TChildKind::Table) return nullptr;
       return CreateTableLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
                                  app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(), app.SessionManager(),
