@@ -588,13 +588,15 @@ void TTransveyTableMapController::EditFields(int row) {
 void TTransveyTableMapController::ShowSourceData(int row) {
   if (!ShowData || row < 0 || row >= RowCount() || !Source->DBObjectFactory) return;
   TDBDictionary* dictionary = Source->DBObjectFactory->Dictionary();
-  if (dictionary) ShowData(Source->DBObjectFactory, dictionary->GetSelectAllSql("", RowSource(row)));
+  if (dictionary)
+    ShowData(Source->DBObjectFactory, dictionary->GetSelectAllSql(Source->GetSourceSchema(), RowSource(row)));
 }
 
 void TTransveyTableMapController::ShowDestData(int row) {
   if (!ShowData || row < 0 || row >= RowCount() || !HasRealDest(row) || !Dest->DBObjectFactory) return;
   TDBDictionary* dictionary = Dest->DBObjectFactory->Dictionary();
-  if (dictionary) ShowData(Dest->DBObjectFactory, dictionary->GetSelectAllSql("", RowDest(row)));
+  // The table is looked for in the session's schema, not in the connection's default one.
+  if (dictionary) ShowData(Dest->DBObjectFactory, dictionary->GetSelectAllSql(Dest->DestSchema, RowDest(row)));
 }
 
 void TTransveyTableMapController::AfterRun() {

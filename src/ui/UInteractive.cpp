@@ -8,6 +8,7 @@
 #include "app/UConvertSettings.h"
 #include "base/UExceptions.h"
 #include "ui/UDBBatchLoadForm.h"
+#include "ui/UDBBatchLoadWizard.h"
 #include "ui/UDBTableLoadForm.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
@@ -32,6 +33,12 @@ void InstallFrontEnd(TDBConvertApp& app) {
       return CreateTableLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
                                  app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(), app.SessionManager(),
                                  &app, fileName);
+    };
+    main.ShowAllTablesWizard = [&app] {
+      auto wizard =
+          CreateBatchWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), app.SourceConvertObjectFactory(),
+                            app.DestConvertObjectFactory(), app.SessionManager(), &app);
+      wizard->Show();
     };
     TLogonUiSeams seams;
     seams.ShowExceptionReport = [&app](const std::string& text) {

@@ -224,8 +224,10 @@ TMainForm::TMainForm(TDBObjectFactory* source, TDBObjectFactory* dest, TSettings
       action("actWizardTable", "Import From Table Wizard", [this] { NotAvailable("Import From Table Wizard"); });
   actWizardQuery =
       action("actWizardQuery", "Import From Query Wizard", [this] { NotAvailable("Import From Query Wizard"); });
-  actWizardAllTables =
-      action("actWizardAllTables", "Import All Tables Wizard", [this] { NotAvailable("Import All Tables Wizard"); });
+  actWizardAllTables = action("actWizardAllTables", "Import All Tables Wizard", [this] {
+    if (!ShowAllTablesWizard) return NotAvailable("Import All Tables Wizard");
+    ShowAllTablesWizard();
+  });
   actCreateBatchFile = action("actCreateBatchFile", "Create Batch File", [this] { NotAvailable("Create Batch File"); });
   actExit = action("actExit", "Exit", [this] { close(); });
 

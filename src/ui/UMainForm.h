@@ -64,6 +64,8 @@ class TMainForm : public QMainWindow {
   std::function<bool()> ShowLogonDialog;
   std::function<void()> ShowStartDialog;
   std::function<void(const std::exception& e)> HandleError;
+  // Runs the all-tables wizard; unset, the action says it is not available.
+  std::function<void()> ShowAllTablesWizard;
   // Whether the start window is still due in this run.
   bool ShowLaunch = false;
 

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -23,6 +24,7 @@
 #include "support/TempDir.h"
 #include "ui/UAccessibility.h"
 #include "ui/UDBBatchLoadForm.h"
+#include "ui/UDBBatchLoadWizard.h"
 #include "ui/UDBTableLoadForm.h"
 #include "ui/UUiDialogs.h"
 
@@ -273,6 +275,58 @@ class BatchLoadFormTest : public QObject {
     QCOMPARE(J(QueryRows(*w.Sides.Dest->Connection(), "select \"ID\", coalesce(\"TITLE\", '-'), \"ARTISTID\" from " +
                                                           TWindow::Table("ALBUM") + " order by 1")),
              QString("1|-|1 / 2|-|1 / 3|-|2"));
+  }
+
+  void TheWizardChecksEachPageBeforeTheNextAndRunsFromTheLast() {
+    TWindow w;
+    w.Form.reset();
+    auto wizard = CreateBatchWizard(w.Sides.Source.get(), w.Sides.Dest.get(), &w.SourceConvert, &w.DestConvert,
+                                    &w.Manager, nullptr);
+    auto list = [&](int page) {
+      auto* grid = wizard->Dialog(page)->findChild<QTableWidget*>("grdTables");
+      QStringList names;
+      for (int r = 0; r < grid->rowCount(); ++r) names << grid->item(r, 0)->text();
+      return grid->horizontalHeaderItem(0)->text() + ": " + names.join(",");
+    };
+    for (int page = 0; page < wizard->DialogCount(); ++page) {
+      QCOMPARE(J(UnnamedInputControls(wizard->Dialog(page))), QString());
+      QCOMPARE(J(UncaptionedButtonsAndPages(wizard->Dialog(page))), QString());
+    }
+    QCOMPARE(list(0), QString("Table: Album,Genre,artist"));
+    wizard->Dialog(0)->show();
+    wizard->Dialog(0)->btnNext->click();
+    QVERIFY(wizard->Dialog(1)->isVisible());
+    wizard->Dialog(1)->findChild<QComboBox*>("cbbDestSchema")->setCurrentText(Schema);
+    for (auto* button : wizard->Dialog(1)->findChildren<QRadioButton*>())
+      if (button->text() == "Append") button->setChecked(true);
+    QCOMPARE(list(1), QString("Table: ALBUM,ARTIST"));
+    wizard->Dialog(1)->btnNext->click();
+    QVERIFY(wizard->Dialog(2)->isVisible());
+    QTableWidget* tables = wizard->Dialog(2)->findChild<QTableWidget*>("grdTables");
+    QCOMPARE(tables->rowCount(), 3);
+    QVERIFY(tables->isColumnHidden(TMapCtl::colResult) && tables->isColumnHidden(TMapCtl::colRows));
+    QCOMPARE(tables->item(0, TMapCtl::colDest)->text(), QString("ALBUM"));
+
+    wizard->Dialog(2)->findChild<QPushButton*>("btnSelectNone")->click();
+    wizard->Dialog(2)->btnNext->click();
+    QCOMPARE(J(w.Messages), QString("please select tables"));
+    QVERIFY(wizard->Dialog(2)->isVisible());
+    QVERIFY(!wizard->Dialog(3)->isVisible());
+    wizard->Dialog(2)->btnBack->click();
+    QVERIFY(wizard->Dialog(1)->isVisible() && !wizard->Dialog(2)->isVisible());
+    wizard->Dialog(1)->btnNext->click();
+
+    wizard->Dialog(2)->findChild<QPushButton*>("btnSelectAll")->click();
+    wizard->Dialog(2)->btnNext->click();
+    QVERIFY(wizard->Dialog(3)->isVisible());
+    QCOMPARE(w.Questions.size(), size_t(0));
+    QCOMPARE(w.Count("ARTIST"), 3);
+    QCOMPARE(w.Count("ALBUM"), 3);
+    QCOMPARE(w.Count("Genre"), 1);
+    auto* batch = wizard->Dialog(3)->findChild<QProgressBar*>("pbBatch");
+    QCOMPARE(batch->value(), batch->maximum());
+    QCOMPARE(batch->maximum(), 3);
+    QVERIFY(wizard->LastDialog()->btnClose->isEnabled());
   }
 };
 
