@@ -345,6 +345,8 @@ void TTransveyTableMapController::InitUI() {
   grdTables->setHorizontalHeaderLabels({"Include", "Source Table", "Destination Table", "Fields", "Result", "Rows"});
   grdTables->verticalHeader()->setDefaultSectionSize(grdTables->fontMetrics().height() + 6);
   grdTables->horizontalHeader()->setSectionResizeMode(colSource, QHeaderView::Interactive);
+  grdTables->setColumnWidth(colInclude, 60);
+  grdTables->setColumnWidth(colFields, 60);
   grdTables->setColumnWidth(colSource, 220);
   grdTables->setColumnWidth(colDest, 220);
   grdTables->setItemDelegateForColumn(colDest, new TDestListDelegate(Items, grdTables));

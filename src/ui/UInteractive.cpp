@@ -1,12 +1,19 @@
 #include "ui/UInteractive.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include "app/UApp.h"
 #include "app/UConvertSettings.h"
 #include "base/UExceptions.h"
+#include "session/UBatchOptions.h"
+#include "session/USessionManager.h"
 #include "ui/UDBBatchLoadForm.h"
 #include "ui/UDBBatchLoadWizard.h"
 #include "ui/UDBTableLoadForm.h"
@@ -40,6 +47,32 @@ void InstallFrontEnd(TDBConvertApp& app) {
                             app.DestConvertObjectFactory(), app.SessionManager(), &app);
       wizard->Show();
     };
+    // Until the window of its own lands, a session is saved through this plain one.
+    if (!app.SessionManager()->SaveDialog)
+      app.SessionManager()->SaveDialog = [](const std::string& fileName, const std::string&,
+                                            const std::string& defaultExt, const std::string& description) {
+        TSessionSaveDialogResult result;
+        QDialog dialog(QApplication::activeWindow());
+        dialog.setWindowTitle("Save Session");
+        auto* form = new QFormLayout(&dialog);
+        auto* edit = new QLineEdit(QString::fromStdString(fileName));
+        auto* label = new QLabel("Session File");
+        label->setBuddy(edit);
+        form->addRow(label, edit);
+        form->addRow(new QLabel(QString::fromStdString(description)));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+          std::string error;
+          if (ResolveSessionFileName(edit->text().toStdString(), defaultExt, result.FileName, error))
+            dialog.accept();
+          else
+            QMessageBox::warning(&dialog, "Save Session", QString::fromStdString(error));
+        });
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        form->addRow(buttons);
+        result.Saved = dialog.exec() == QDialog::Accepted;
+        return result;
+      };
     TLogonUiSeams seams;
     seams.ShowExceptionReport = [&app](const std::string& text) {
       app.LogError(text);
