@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -66,6 +67,8 @@ int main(int argc, char** argv) {
   // The SQLite file: TABLES small tables of three columns, one row each.
   std::string file = work + "/batch-grid.sqlite";
   std::remove(file.c_str());
+  // An empty file is an empty database; the connection does not create one.
+  std::ofstream(file).flush();
   TSqliteDBObjectFactory source;
   source.Initialize();
   source.Connection()->Database = file;
@@ -123,10 +126,11 @@ int main(int argc, char** argv) {
         form->findChild<QAbstractButton*>("btnSelectAll")->click();
         QApplication::processEvents();
       }));
-  // What the grid leaves to the run: each matched table's field map, built from both
-  // databases' descriptions of it. Listing them all up front would cost this much.
-  Row("field maps of every matched table (before a run or save)", tables,
-      Millis([&] { form->BatchConfiguration()->ViewToModelAll(); }));
+  // What the grid leaves to the check before a run or a save: each matched table's
+  // field map, built from both databases' descriptions of it. Filling the grid with
+  // them, as it once was, would have cost this much more.
+  Row("check before a run or save: the field map of every matched table", tables,
+      Millis([&] { form->BatchConfiguration()->ValidateAll(); }));
   form.reset();
   Run(db2, std::string("drop schema \"") + Schema + "\" cascade");
   return 0;

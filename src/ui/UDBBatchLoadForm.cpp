@@ -521,8 +521,10 @@ void TTransveyTableMapController::ViewToModel() {
   Map->Selected.Clear();
   Map->SourceNames.Clear();
   Map->DestNames.Clear();
+  // The field maps are not built here: a close check copies the view too, and building
+  // them asks both databases about every table. Validation, before every run and save,
+  // builds the missing ones.
   for (int r = 0; r < RowCount(); ++r) {
-    if (RowIncluded(r)) EnsureFieldsMap(r);
     Map->Selected.Add(RowIncluded(r) ? "-1" : "0");
     Map->SourceNames.Add(RowSource(r));
     Map->DestNames.Add(RowDest(r));

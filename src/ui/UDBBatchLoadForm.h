@@ -178,7 +178,8 @@ class TTransveyTableMapController : public TDataConvertController {
   void MatchRows();
   void BindMapper(int row);
   // The map of row: the stored one, else the automatic one, built and stored now.
-  // Building it asks both databases about the table, so it waits until needed.
+  // Building it asks both databases about the table, so it waits until a run or a save
+  // validates the grid, or the row's map is edited.
   void EnsureFieldsMap(int row);
   bool HasRealDest(int row) const;
   void SetAll(bool on);
