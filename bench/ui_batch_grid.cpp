@@ -50,7 +50,10 @@ double Millis(F&& step) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void Row(const char* step, int tables, double ms) { std::printf("| %s | %d | %.0f |\n", step, tables, ms); }
+void Row(const char* step, int tables, double ms) {
+  std::printf("| %s | %d | %.0f |\n", step, tables, ms);
+  std::fflush(stdout);
+}
 
 }  // namespace
 

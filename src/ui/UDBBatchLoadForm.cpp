@@ -627,9 +627,15 @@ std::vector<std::string> TTransveyTableMapController::TablesReplaceWouldEmpty() 
     std::string table = RowDest(r);
     // One row tells; a count would read the whole table.
     query.SQL = "select 1 from " + dictionary.GetFullTableName(Dest->DestSchema, table) + " fetch first 1 rows only";
-    query.Open();
-    bool holdsRows = !query.Eof();
-    query.Close();
+    bool holdsRows = false;
+    try {
+      query.Open();
+      holdsRows = !query.Eof();
+      query.Close();
+    } catch (const std::exception&) {
+      // A table that cannot be read empties nothing; the run reports it in its row.
+      query.Close();
+    }
     if (holdsRows) tables.push_back(table);
   }
   return tables;

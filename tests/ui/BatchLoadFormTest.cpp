@@ -217,6 +217,18 @@ class BatchLoadFormTest : public QObject {
     QCOMPARE(w.Count("ALBUM"), 6);
   }
 
+  void ATableThatFailsIsMarkedInItsRowAndTheOthersStillRun() {
+    TWindow w;
+    w.ChooseType("Append");
+    w.MapOptions().FieldsMaps.SetValue("Album", "-1;Id;NO_SUCH_COLUMN;|0;Title;;|0;ArtistId;;");
+    w.Import();
+    QCOMPARE(J(w.Messages), QString());
+    QCOMPARE(w.Results(), QString("Failed: / : / Succeeded:2"));
+    QCOMPARE(w.Grid()->item(0, TMapCtl::colResult)->foreground().color(), QColor(Qt::red));
+    QCOMPARE(w.Grid()->item(2, TMapCtl::colResult)->foreground().color(), QColor(Qt::darkGreen));
+    QCOMPARE(w.Count("ARTIST"), 3);
+  }
+
   void ASavedSessionComesBackAndATableCreatedSinceIsTaken() {
     TWindow w;
     w.Grid()->item(1, TMapCtl::colInclude)->setCheckState(Qt::Checked);
