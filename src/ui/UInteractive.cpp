@@ -9,6 +9,8 @@
 #include "base/UExceptions.h"
 #include "session/USessionManager.h"
 #include "ui/UBatchFileDlg.h"
+#include "ui/UDBBatchLoadForm.h"
+#include "ui/UDBBatchLoadWizard.h"
 #include "ui/UDBQueryLoadForm.h"
 #include "ui/UDBQueryLoadWizard.h"
 #include "ui/UDBTableLoadForm.h"
@@ -33,6 +35,10 @@ void InstallFrontEnd(TDBConvertApp& app) {
         return CreateQueryLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
                                    app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(),
                                    app.SessionManager(), &app, fileName);
+      if (kind == TChildKind::Batch)
+        return CreateBatchLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
+                                   app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(),
+                                   app.SessionManager(), &app, fileName);
       if (kind != TChildKind::Table) return nullptr;
       return CreateTableLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
                                  app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(), app.SessionManager(),
@@ -43,6 +49,12 @@ void InstallFrontEnd(TDBConvertApp& app) {
           CreateQueryWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), app.SourceConvertObjectFactory(),
                             app.DestConvertObjectFactory(), app.SessionManager(), &app);
       RunQueryWizard(*wizard);
+    };
+    main.ShowAllTablesWizard = [&app] {
+      auto wizard =
+          CreateBatchWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), app.SourceConvertObjectFactory(),
+                            app.DestConvertObjectFactory(), app.SessionManager(), &app);
+      wizard->Show();
     };
     TLogonUiSeams seams;
     seams.ShowExceptionReport = [&app](const std::string& text) {

@@ -230,8 +230,10 @@ TMainForm::TMainForm(TDBObjectFactory* source, TDBObjectFactory* dest, TSettings
     else
       NotAvailable("Import From Query Wizard");
   });
-  actWizardAllTables =
-      action("actWizardAllTables", "Import All Tables Wizard", [this] { NotAvailable("Import All Tables Wizard"); });
+  actWizardAllTables = action("actWizardAllTables", "Import All Tables Wizard", [this] {
+    if (!ShowAllTablesWizard) return NotAvailable("Import All Tables Wizard");
+    ShowAllTablesWizard();
+  });
   actCreateBatchFile = action("actCreateBatchFile", "Create Batch File", [this] {
     // The active window's session, saved first; without one the user picks a session in
     // the batch-file window.

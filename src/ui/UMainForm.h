@@ -68,6 +68,8 @@ class TMainForm : public QMainWindow {
   std::function<void(const std::exception& e)> HandleError;
   // Opens the batch-file window for a session file (empty: none chosen yet).
   std::function<void(const std::string& sessionFile)> OpenBatchFileDialog;
+  // Runs the all-tables wizard; unset, the action says it is not available.
+  std::function<void()> ShowAllTablesWizard;
   // Whether the start window is still due in this run.
   bool ShowLaunch = false;
 
