@@ -8,8 +8,11 @@
 #include "app/UConvertSettings.h"
 #include "base/UExceptions.h"
 #include "ui/UDBTableLoadForm.h"
+#include "ui/UExceptionReportForm.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
+#include "ui/UReportWiring.h"
+#include "ui/UUpdateCheck.h"
 
 void InstallFrontEnd(TDBConvertApp& app) {
   app.FrontEnd.RunInteractive = [&app]() -> int {
@@ -34,12 +37,15 @@ void InstallFrontEnd(TDBConvertApp& app) {
       app.ShowError(text);
     };
     main.LogonForm->SetSeams(seams);
+    TUpdateCheck updateCheck(&app.UserSettings, FERROVAN_VERSION, &main);
+    main.CheckUpdate = [&updateCheck] { updateCheck.StartManual(); };
     main.show();
+    updateCheck.StartAutomatic();
     int result = qt.exec();
     return result == 0 ? ecSuccess : ecException;
   };
-  app.FrontEnd.ShowErrorReport = [](const std::string& text) {
-    if (qApp) QMessageBox::critical(QApplication::activeWindow(), "Ferrovan", QString::fromStdString(text));
+  app.FrontEnd.ShowErrorReport = [&app](const std::string& text) {
+    ShowExceptionReport(text, ExceptionReportContext(app));
   };
   app.FrontEnd.AskQuestion = [](const std::string& text) {
     if (!qApp) return false;

@@ -64,6 +64,8 @@ class TMainForm : public QMainWindow {
   std::function<bool()> ShowLogonDialog;
   std::function<void()> ShowStartDialog;
   std::function<void(const std::exception& e)> HandleError;
+  // Help > Check Update; unset, the item says it is not available.
+  std::function<void()> CheckUpdate;
   // Whether the start window is still due in this run.
   bool ShowLaunch = false;
 
