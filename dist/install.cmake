@@ -15,17 +15,24 @@ add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/dist/ferrovan.1.gz
                    COMMENT "Compressing the man page")
 add_custom_target(ferrovan_manpage ALL DEPENDS ${PROJECT_BINARY_DIR}/dist/ferrovan.1.gz)
 install(FILES ${PROJECT_BINARY_DIR}/dist/ferrovan.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${PROJECT_SOURCE_DIR}/dist/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ferrovan)
+configure_file(${PROJECT_SOURCE_DIR}/dist/changelog ${PROJECT_BINARY_DIR}/dist/changelog @ONLY)
+add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/dist/changelog.gz
+                   COMMAND ${GZIP_PROGRAM} -9nf -k ${PROJECT_BINARY_DIR}/dist/changelog
+                   DEPENDS ${PROJECT_BINARY_DIR}/dist/changelog
+                   COMMENT "Compressing the changelog")
+add_custom_target(ferrovan_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/dist/changelog.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/dist/copyright ${PROJECT_BINARY_DIR}/dist/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/ferrovan)
 
 set(CPACK_PACKAGE_NAME ferrovan)
 set(CPACK_PACKAGE_VENDOR "Quillmark")
-set(CPACK_PACKAGE_CONTACT "Ferrovan maintainers <ferrovan@localhost>")
+set(CPACK_PACKAGE_CONTACT "Ferrovan maintainers <ferrovan@quillmark.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "copy data from SQLite database files into DB2")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Ferrovan copies tables and query results from SQLite database files into IBM DB2\n"
-    "through ODBC, interactively in a desktop window or unattended from the command\n"
-    "line with session files. The desktop window needs a display; without one the\n"
-    "program keeps to the command line.")
+    "Ferrovan copies tables and query results from SQLite database files into\n"
+    "IBM DB2 through ODBC, interactively in a desktop window or unattended from\n"
+    "the command line with session files. The desktop window needs a display;\n"
+    "without one the program keeps to the command line.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION database)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -94,14 +94,14 @@ echo "== with a display: the desktop window"
 display=:$((90 + RANDOM % 9))
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -S "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+for _ in $(seq 100); do DISPLAY=$display xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 mount_into /tmp/.X11-unix /tmp/.X11-unix --bind
 chroot "$chroot_dir" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 DISPLAY="$display" \
   XDG_RUNTIME_DIR=/tmp ferrovan >"$out/display.out" 2>&1 &
 app_pid=$!
 window=""
 for _ in $(seq 300); do
-  window=$(DISPLAY=$display xdotool search --name "Ferrovan" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  window=$(DISPLAY=$display xdotool search --onlyvisible --name "^Ferrovan Logon$" 2>/dev/null | head -1) && [ -n "$window" ] && break
   kill -0 "$app_pid" 2>/dev/null || break
   sleep 0.1
 done
