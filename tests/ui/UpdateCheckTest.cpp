@@ -217,7 +217,7 @@ class UpdateCheckTest : public QObject {
          {QString::fromStdString("logfile=" + dir.Path() + "/missing/run.log"), "sqlite_database=/nonexistent.db"},
          1},
         {"bad verify value", {"verify=maybe", "sqlite_database=/nonexistent.db"}, 2},
-        {"a SQL file with an error", sqlRun, -1},
+        {"a SQL file with an error", sqlRun, 3},
     };
     for (const auto& c : cases) {
       init();
