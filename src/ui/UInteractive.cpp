@@ -14,9 +14,12 @@
 #include "ui/UDBQueryLoadForm.h"
 #include "ui/UDBQueryLoadWizard.h"
 #include "ui/UDBTableLoadForm.h"
+#include "ui/UExceptionReportForm.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
 #include "ui/USessionSaveDlg.h"
+#include "ui/UReportWiring.h"
+#include "ui/UUpdateCheck.h"
 
 void InstallFrontEnd(TDBConvertApp& app) {
   app.FrontEnd.RunInteractive = [&app]() -> int {
@@ -69,13 +72,16 @@ void InstallFrontEnd(TDBConvertApp& app) {
     main.OpenBatchFileDialog = [creator](const std::string& sessionFile) {
       creator->ShowDialogForSession(sessionFile);
     };
+    TUpdateCheck updateCheck(&app.UserSettings, FERROVAN_VERSION, &main);
+    main.CheckUpdate = [&updateCheck] { updateCheck.StartManual(); };
     main.show();
+    updateCheck.StartAutomatic();
     int result = qt.exec();
     creator->OnShowDialogForSession = nullptr;
     return result == 0 ? ecSuccess : ecException;
   };
-  app.FrontEnd.ShowErrorReport = [](const std::string& text) {
-    if (qApp) QMessageBox::critical(QApplication::activeWindow(), "Ferrovan", QString::fromStdString(text));
+  app.FrontEnd.ShowErrorReport = [&app](const std::string& text) {
+    ShowExceptionReport(text, ExceptionReportContext(app));
   };
   app.FrontEnd.AskQuestion = [](const std::string& text) {
     if (!qApp) return false;

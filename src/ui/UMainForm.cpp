@@ -289,7 +289,7 @@ TMainForm::TMainForm(TDBObjectFactory* source, TDBObjectFactory* dest, TSettings
   });
   help->addAction("Homepage", this, [] { QDesktopServices::openUrl(QUrl(HomePage)); });
   help->addAction("Support Email", this, [] { QDesktopServices::openUrl(QUrl(QString("mailto:") + SupportAddress)); });
-  help->addAction("Check Update", this, [this] { NotAvailable("Check Update"); });
+  help->addAction("Check Update", this, [this] { CheckUpdate ? CheckUpdate() : NotAvailable("Check Update"); });
   QAction* about = help->addAction("About", this, [this] {
     QMessageBox::about(this, "About Ferrovan",
                        "<b>Ferrovan</b> " FERROVAN_VERSION "<p>Copies data from SQLite database files into DB2.</p>");

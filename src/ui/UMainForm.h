@@ -70,6 +70,8 @@ class TMainForm : public QMainWindow {
   std::function<void(const std::string& sessionFile)> OpenBatchFileDialog;
   // Runs the all-tables wizard; unset, the action says it is not available.
   std::function<void()> ShowAllTablesWizard;
+  // Help > Check Update; unset, the item says it is not available.
+  std::function<void()> CheckUpdate;
   // Whether the start window is still due in this run.
   bool ShowLaunch = false;
 
