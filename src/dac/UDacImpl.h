@@ -29,6 +29,8 @@ public:
   virtual int RowsAffected() const = 0;
   virtual void CloseCursor() = 0;
   virtual int64_t FetchCalls() const = 0;
+  // Stops a running execute or fetch; called from another thread than the one running it.
+  virtual void Cancel() {}
   // rows sets of parameters, binds holding rows * placeholders values row after row.
   // Raises EDatabaseError when any row fails or the back end has no parameter arrays.
   virtual void ExecuteArray(const std::vector<const TUniParam*>& /*binds*/, size_t /*rows*/) {

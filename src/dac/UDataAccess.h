@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -287,6 +288,10 @@ public:
 
   void Prepare();
   void Unprepare();
+  // Asks the back end to stop what this query is running. Meant to be called from another
+  // thread while Execute or Next runs: that call then raises the back end's error. Does
+  // nothing when no statement is prepared.
+  void Cancel();
 
   // Runs the statement; when it yields rows the query becomes active on the first one.
   void Execute();
@@ -342,6 +347,8 @@ private:
   TParsedSql FParsedSql;
   std::vector<TUniParam> FParams;
   std::unique_ptr<dac_detail::TStatementImpl> FStatement;
+  // Held while FStatement changes, so Cancel from another thread never sees it half made.
+  std::mutex FStatementLock;
   std::vector<TUniField> FFields;
   bool FActive = false;
   bool FEof = true;

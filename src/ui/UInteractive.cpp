@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <memory>
 
 #include "app/UApp.h"
 #include "app/UConvertSettings.h"
@@ -10,6 +11,7 @@
 #include "ui/UDBTableLoadForm.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
+#include "ui/USqlForm.h"
 
 void InstallFrontEnd(TDBConvertApp& app) {
   app.FrontEnd.RunInteractive = [&app]() -> int {
@@ -23,6 +25,13 @@ void InstallFrontEnd(TDBConvertApp& app) {
     main.ShowLaunch = app.AppSettings && app.AppSettings->ShowLaunch;
     main.HandleError = [&app](const std::exception& e) { app.HandleException(e); };
     main.CreateChildWindow = [&app](TChildKind kind, const std::string& fileName) -> QWidget* {
+      if (kind == TChildKind::Sql) {
+        auto form = std::make_unique<TSqlForm>(&app.UserSettings);
+        form->SetDB(app.DestDBObjectFactory());
+        form->LogToMemory = [&app](const std::string& text) { app.LogToMemory(text); };
+        if (!fileName.empty()) form->LoadFile(fileName);
+        return form.release();
+      }
       if (kind != TChildKind::Table) return nullptr;
       return CreateTableLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
                                  app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(), app.SessionManager(),

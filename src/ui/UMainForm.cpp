@@ -34,6 +34,7 @@
 #include "sqlite/USqliteDBLogon.h"
 #include "ui/UChildWindow.h"
 #include "ui/ULogonForms.h"
+#include "ui/USqlForm.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -445,6 +446,25 @@ void TMainForm::OpenChild(TChildKind kind, const std::string& fileName) {
   }
   if (!window) return NotAvailable(KindCaption(kind) == "Query" ? "Sql Query" : KindCaption(kind));
   AddForm(window, caption);
+}
+
+void TMainForm::RunSql(const std::string& sql) {
+  if (!CreateChildWindow) return NotAvailable("Sql Query");
+  QWidget* window = nullptr;
+  try {
+    window = CreateChildWindow(TChildKind::Sql, "");
+  } catch (const std::exception& e) {
+    if (HandleError) return HandleError(e);
+    throw;
+  }
+  auto* form = qobject_cast<TSqlForm*>(window);
+  if (!form) {
+    delete window;
+    return NotAvailable("Sql Query");
+  }
+  form->SetSql(sql);
+  AddForm(form, Q(sql));
+  Guarded([form] { form->Run(); });
 }
 
 void TMainForm::OpenSessionDialog(TChildKind kind) {
