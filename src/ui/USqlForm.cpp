@@ -33,6 +33,7 @@
 #include "base/UStrings.h"
 #include "base/UTextFile.h"
 #include "dac/UDataAccess.h"
+#include "dac/USqlLexer.h"
 #include "dialect/UDBDictionary.h"
 #include "dialect/UDBObjectFactory.h"
 #include "dialect/USqlExecutor.h"
@@ -48,6 +49,22 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 constexpr int MaxColumnWidth = 200;
 // Script statements between two progress reports, counted in affected rows.
 constexpr long long ProgressStep = 1000;
+
+// Whether the statement's first word, after blanks and comments, is SELECT.
+bool IsSelect(const std::string& statement) {
+  std::string_view s = statement;
+  size_t i = 0;
+  while (i < s.size()) {
+    if (static_cast<unsigned char>(s[i]) <= 32) {
+      ++i;
+      continue;
+    }
+    size_t next = dac_detail::SkipQuotedOrComment(s, i);
+    if (next == i || (s[i] != '-' && s[i] != '/')) break;
+    i = next;
+  }
+  return LowerCase(s.substr(i, 6)) == "select";
+}
 
 QString Seconds(qint64 milliseconds) { return QString::number(static_cast<double>(milliseconds) / 1000.0, 'g', 12); }
 }  // namespace
@@ -412,7 +429,7 @@ void TSqlForm::Run() {
 
   auto result = std::make_shared<TRunResult>();
   std::vector<std::string> statements = TUniScript::SplitStatements(sql);
-  result->Query = statements.size() == 1 && LowerCase(Trim(statements[0])).rfind("select", 0) == 0;
+  result->Query = statements.size() == 1 && IsSelect(statements[0]);
   result->Counting = result->Query && FDictionary && FDictionary->CanQueryRecCount(statements[0]);
 
   FRunning = true;

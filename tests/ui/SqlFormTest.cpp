@@ -124,8 +124,8 @@ class SqlFormTest : public QObject {
 
   void queryShowsItsRowsAndCountInTheGrid() {
     auto form = NewForm();
-    // Blanks and capitals before SELECT: still a query.
-    RunAndWait(*form, "  \n  SELECT a, b, c FROM sqlform_abc ORDER BY a");
+    // Blanks, comments and capitals before SELECT: still a query.
+    RunAndWait(*form, "  \n -- the three rows\n /* all of them */ SELECT a, b, c FROM sqlform_abc ORDER BY a");
     QVERIFY(form->pnlGrid->isVisible());
     QCOMPARE(form->Model->rowCount(), 3);
     QCOMPARE(form->Model->Text(2, 2), QString("three"));
