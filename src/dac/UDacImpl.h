@@ -32,6 +32,8 @@ public:
   // Whether the prepared statement yields rows and cannot change a database or the
   // connection's state; a back end that cannot tell answers false.
   virtual bool IsReadOnly() const { return false; }
+  // Stops a running execute or fetch; called from another thread than the one running it.
+  virtual void Cancel() {}
   // rows sets of parameters, binds holding rows * placeholders values row after row.
   // Raises EDatabaseError when any row fails or the back end has no parameter arrays.
   virtual void ExecuteArray(const std::vector<const TUniParam*>& /*binds*/, size_t /*rows*/) {

@@ -584,6 +584,7 @@ void TUniQuery::Prepare() {
   CheckConnection();
   auto statement = FConnection->Impl().CreateStatement();
   statement->Prepare(FParsedSql.Sql);
+  std::lock_guard<std::mutex> lock(FStatementLock);
   FStatement = std::move(statement);
 }
 
@@ -594,8 +595,16 @@ bool TUniQuery::IsReadOnly() {
 
 void TUniQuery::Unprepare() {
   Close();
-  FStatement.reset();
+  {
+    std::lock_guard<std::mutex> lock(FStatementLock);
+    FStatement.reset();
+  }
   FBatchCount = 0;
+}
+
+void TUniQuery::Cancel() {
+  std::lock_guard<std::mutex> lock(FStatementLock);
+  if (FStatement) FStatement->Cancel();
 }
 
 void TUniQuery::BindValues(std::vector<const TUniParam*>& binds) {
@@ -720,6 +729,7 @@ void TUniQuery::ConnectionClosing() {
   } catch (...) {
   }
   FActive = false;
+  std::lock_guard<std::mutex> lock(FStatementLock);
   FStatement.reset();
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -291,6 +292,10 @@ public:
   // change neither a database nor the connection (no writes, no ATTACH or DETACH, no
   // transaction control). False when the back end cannot tell.
   bool IsReadOnly();
+  // Asks the back end to stop what this query is running. Meant to be called from another
+  // thread while Execute or Next runs: that call then raises the back end's error. Does
+  // nothing when no statement is prepared.
+  void Cancel();
 
   // Runs the statement; when it yields rows the query becomes active on the first one.
   void Execute();
@@ -346,6 +351,8 @@ private:
   TParsedSql FParsedSql;
   std::vector<TUniParam> FParams;
   std::unique_ptr<dac_detail::TStatementImpl> FStatement;
+  // Held while FStatement changes, so Cancel from another thread never sees it half made.
+  std::mutex FStatementLock;
   std::vector<TUniField> FFields;
   bool FActive = false;
   bool FEof = true;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/UStrings.h"
 
@@ -38,6 +39,14 @@ public:
   void ApplyDefines();
   // Asks the user for a macro's value; empty text without a front end or on cancel.
   std::string AskValue(const std::string& name);
+  // Cuts every definition (from DEFINE to the end of its line) out of the lines: they are
+  // for this parser, and the database would refuse them as statements.
+  void RemoveDefines();
+  // Each macro (one '&' and a name, outside quoted text and comments; "&&" is none)
+  // replaced by AskValue of its name, asked once per name in their order.
+  void ApplyMacros();
+  // The macros' names in the order of first use, each once (compared without regard to case).
+  static std::vector<std::string> FindMacros(const std::string& text);
 
   TStringList Defines;
   // Set by the front end: (title, prompt) -> the typed text, or empty on cancel.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <memory>
 
 #include "app/UApp.h"
 #include "app/UConvertSettings.h"
@@ -17,8 +18,9 @@
 #include "ui/UExceptionReportForm.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
-#include "ui/USessionSaveDlg.h"
 #include "ui/UReportWiring.h"
+#include "ui/USessionSaveDlg.h"
+#include "ui/USqlForm.h"
 #include "ui/UUpdateCheck.h"
 
 void InstallFrontEnd(TDBConvertApp& app) {
@@ -42,6 +44,13 @@ void InstallFrontEnd(TDBConvertApp& app) {
         return CreateBatchLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
                                    app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(),
                                    app.SessionManager(), &app, fileName);
+      if (kind == TChildKind::Sql) {
+        auto form = std::make_unique<TSqlForm>(&app.UserSettings);
+        form->SetDB(app.DestDBObjectFactory());
+        form->LogToMemory = [&app](const std::string& text) { app.LogToMemory(text); };
+        if (!fileName.empty()) form->LoadFile(fileName);
+        return form.release();
+      }
       if (kind != TChildKind::Table) return nullptr;
       return CreateTableLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
                                  app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(), app.SessionManager(),

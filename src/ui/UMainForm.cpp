@@ -36,6 +36,7 @@
 #include "ui/UChildWindow.h"
 #include "ui/UHelp.h"
 #include "ui/ULogonForms.h"
+#include "ui/USqlForm.h"
 
 namespace {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -466,6 +467,25 @@ void TMainForm::OpenChild(TChildKind kind, const std::string& fileName) {
   }
   if (!window) return NotAvailable(KindCaption(kind) == "Query" ? "Sql Query" : KindCaption(kind));
   AddForm(window, caption);
+}
+
+void TMainForm::RunSql(const std::string& sql) {
+  if (!CreateChildWindow) return NotAvailable("Sql Query");
+  QWidget* window = nullptr;
+  try {
+    window = CreateChildWindow(TChildKind::Sql, "");
+  } catch (const std::exception& e) {
+    if (HandleError) return HandleError(e);
+    throw;
+  }
+  auto* form = qobject_cast<TSqlForm*>(window);
+  if (!form) {
+    delete window;
+    return NotAvailable("Sql Query");
+  }
+  form->SetSql(sql);
+  AddForm(form, Q(sql));
+  Guarded([form] { form->Run(); });
 }
 
 void TMainForm::OpenSessionDialog(TChildKind kind) {

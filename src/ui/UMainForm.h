@@ -85,6 +85,8 @@ class TMainForm : public QMainWindow {
   QWidget* AddForm(QWidget* window, const QString& caption);
   void OpenChild(TChildKind kind, const std::string& fileName = "");
   void OpenFile(const std::string& fileName);
+  // A new SQL window with the text, captioned with it, running it at once.
+  void RunSql(const std::string& sql);
   // Closes the window of that tab after its close check; false when it stays.
   bool ClosePage(int index);
   bool CloseAll();

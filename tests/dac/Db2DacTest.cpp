@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 
 #include "dac/UDataAccess.h"
 #include "dac/UUniMetaData.h"
@@ -148,6 +150,24 @@ TEST_F(Db2Dac, FetchesInRowArraysNeverAllAtOnce) {
   // 20 full arrays and the call that finds the end.
   EXPECT_LE(q.FetchCalls(), 21);
   EXPECT_GE(q.FetchCalls(), 20);
+}
+
+TEST_F(Db2Dac, CancelFromAnotherThreadStopsARunningStatement) {
+  Exec("drop table if exists dac_cancel");
+  Exec("create table dac_cancel as select g as i from generate_series(1, 2000) g");
+  TUniQuery q(&Connection);
+  // Minutes of work: only a cancel ends it within the test's time.
+  q.SQL = "select count(*) from dac_cancel a, dac_cancel b, dac_cancel c";
+  auto start = std::chrono::steady_clock::now();
+  auto run = std::async(std::launch::async, [&] { q.Open(); });
+  // Until the statement runs a cancel finds nothing to stop, so it is repeated.
+  while (run.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) q.Cancel();
+  EXPECT_THROW(run.get(), EDatabaseError);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  // The connection goes on serving statements.
+  q.SQL = "select count(*) from dac_cancel";
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 2000);
 }
 
 TEST_F(Db2Dac, TransactionsCommitAndRollBack) {

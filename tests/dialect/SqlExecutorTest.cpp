@@ -55,6 +55,44 @@ TEST(DefinedValues, SelfReferringValuesEndQuickly) {
   EXPECT_LE(lines.Text().size(), script.size() * script.size());
 }
 
+// What the SQL window sends: definitions applied and cut out, each macro asked once.
+TEST(DefinedValues, DefinitionsNeverReachTheDatabaseAndMacrosAreAsked) {
+  struct Case {
+    std::string text;
+    std::string sent;
+    std::vector<std::string> asked;
+  } cases[] = {
+      {"DEFINE a=1\r\nselect * from t where id = &&a", "\r\nselect * from t where id = 1\r\n", {}},
+      // The definition may follow a statement on its line; what stands before it stays.
+      {"select 1 from t; DEFINE a=1\r\nselect &&a", "select 1 from t; \r\nselect 1\r\n", {}},
+      // Lower-case define is no definition: the line stays for the database to judge.
+      {"define a=1", "define a=1\r\n", {}},
+      {"select &x, &y, &X from t", "select [x], [y], [x] from t\r\n", {"x", "y"}},
+      // Quoted text, comments and && references hold no macros.
+      {"select 'AT&T', \"a&b\" -- &c\r\nfrom t where k = &&k and j=&j",
+       "select 'AT&T', \"a&b\" -- &c\r\nfrom t where k = &&k and j=[j]\r\n",
+       {"j"}},
+  };
+  for (const auto& c : cases) {
+    TStringList lines;
+    lines.SetText(c.text);
+    TDefinedValuesParser parser(&lines);
+    std::vector<std::string> asked;
+    parser.InputQuery = [&](const std::string&, const std::string& prompt) {
+      std::string name = prompt.substr(prompt.find('"') + 1);
+      name.pop_back();
+      asked.push_back(name);
+      return "[" + name + "]";
+    };
+    parser.ParseDefines();
+    parser.ApplyDefines();
+    parser.RemoveDefines();
+    parser.ApplyMacros();
+    EXPECT_EQ(lines.Text(), c.sent) << c.text;
+    EXPECT_EQ(asked, c.asked) << c.text;
+  }
+}
+
 TEST(DefinedValues, AskValueGoesThroughTheFrontEnd) {
   TStringList lines;
   TDefinedValuesParser parser(&lines);

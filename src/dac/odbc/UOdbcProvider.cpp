@@ -395,6 +395,11 @@ class TOdbcStatement : public dac_detail::TStatementImpl {
     }
   }
 
+  // The ODBC API allows SQLCancel on a statement another thread is executing or fetching.
+  void Cancel() override {
+    if (FStmt.Get()) SQLCancel(FStmt.Get());
+  }
+
   void ExecuteArray(const std::vector<const TUniParam*>& binds, size_t rows) override {
     if (rows == 0) return;
     CloseCursor();
