@@ -12,6 +12,7 @@
 #include "dialect/UDBObjectFactory.h"
 #include "dialect/USqlExecutor.h"
 #include "engine/UOutputer.h"
+#include "engine/USqlWriter.h"
 #include "session/UConvertSession.h"
 #include "session/USessionExecutor.h"
 #include "session/USessionValues.h"
@@ -189,6 +190,16 @@ bool TDBConvertCmdLineProcessor::Process() {
   if (!Logon()) {
     ReportOutcome(ecNotStarted);
     return false;
+  }
+  if (!ScriptFile.empty() && (!ParamValue("workspace").empty() || !ParamValue("session").empty())) {
+    // One script for everything the run writes: every session of a workspace adds to it.
+    try {
+      TSqlWriter::StartScript(ScriptFile, ScriptUnicode);
+    } catch (const std::exception& e) {
+      Report(e.what());
+      ReportOutcome(ecFailed);
+      return true;
+    }
   }
   if (WorkspaceFile = ParamValue("workspace"); !WorkspaceFile.empty()) {
     RunWorkspace();

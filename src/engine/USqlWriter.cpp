@@ -119,7 +119,7 @@ void TSqlWriter::BeginWrite() {
   // A file that is new, or empty, in append mode still needs its byte-order mark, or
   // no reader would know the text is UTF-16.
   const bool empty = std::ftell(Stream) == 0;
-  if (Unicode && (!Append || empty) && !ScriptRun) {
+  if (Unicode && (!Append || empty)) {
     static const char bom[2] = {'\xFF', '\xFE'};
     if (std::fwrite(bom, 1, 2, Stream) != 2)
       throw EInOutError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));

@@ -51,9 +51,10 @@ class TSqlWriter : public TFileWriter {
   void SetSqlCreator(TSqlCreator* creator) { SqlCreator = creator; }
   bool GetAppend() const { return Append; }
 
-  // One script for every item of a run: BeginWrite adds to the file as StartScript
-  // left it, whatever the load type, and writes preamble (the statements that create
-  // the table) first; the rows are flushed at EndWrite, not one by one.
+  // One script for every item of a run (or of every session of a workspace): BeginWrite
+  // adds to the file as StartScript or the items before left it, whatever the load
+  // type, and writes preamble (the statements that create the table) first; the rows
+  // are flushed at EndWrite, not one by one.
   void SetScriptRun(bool on, const std::string& preamble = std::string());
   // Creates the file of a script run, empty but for the UTF-16 byte-order mark when
   // unicode. Raises EInOutError.

@@ -8,7 +8,6 @@
 #include "engine/UDataReader.h"
 #include "engine/UDataWriter.h"
 #include "engine/URejectFile.h"
-#include "engine/USqlWriter.h"
 #include "session/UConvertSession.h"
 #include "session/UDBConvertOptions.h"
 
@@ -587,9 +586,6 @@ bool TConvertSessionExecutor::Execute() {
     outputer->Initialize();
     // One reject file for the run: its items' tables share the run's suffix.
     FRejects.reset();
-    // One script for the whole run, its items one after another.
-    if (!ConvertSession->ConvertOptions->SqlFile.empty())
-      TSqlWriter::StartScript(ConvertSession->ConvertOptions->SqlFile, ConvertSession->ConvertOptions->SqlFileUnicode);
     if (!ConvertSession->ConvertOptions->RejectFile.empty()) {
       FRejects = std::make_unique<TRejectFile>(ConvertSession->ConvertOptions->RejectFile);
       FRejects->CheckWritable();
