@@ -195,8 +195,9 @@ void TRejectFile::AddRow(const TRowValues& values, int64_t rowNumber, const std:
   }
 }
 
-void TRejectFile::EndItem() {
-  if (!FTableReady) return;
+bool TRejectFile::EndItem() {
+  if (!FTableReady) return false;
   FTableReady = false;
   if (FConnection->InTransaction()) FConnection->Commit();
+  return FItemRows > 0;
 }

@@ -38,8 +38,9 @@ class TRejectFile {
   // while it was read): the others are NULL. Raises EDatabaseError when the file
   // cannot be written.
   void AddRow(const TRowValues& values, int64_t rowNumber, const std::string& message);
-  // Commits the rows of the item. Raises EDatabaseError when that fails.
-  void EndItem();
+  // Commits the rows of the item; true when it had any. Raises EDatabaseError when
+  // that fails.
+  bool EndItem();
 
   const std::string& FileName() const { return FFileName; }
   // The table of the current or last item, and how many rows it got in this run.

@@ -225,9 +225,7 @@ void TDataConverter::Finish() {
 }
 
 void TDataConverter::EndRejects() {
-  if (!Rejects) return;
-  Rejects->EndItem();
-  if (Rejects->ItemRows() == 0) return;
+  if (!Rejects || !Rejects->EndItem()) return;
   FStatus.Message = std::to_string(Rejects->ItemRows()) + " rejected rows were kept in the table \"" +
                     Rejects->TableName() + "\" of " + Rejects->FileName() + ".";
   FStatus.FireMessage();

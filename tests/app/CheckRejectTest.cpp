@@ -91,14 +91,13 @@ class Db2CheckReject : public ::testing::Test {
     Log = Dir.Path() + "/run.log";
   }
 
-  std::string Session(const std::string& sourceFile, const std::string& table, const std::string& columns) {
+  std::string Session(const std::string& table, const std::string& columns) {
     std::string path = Dir.Path() + "/" + table + ".uld";
     std::ofstream(path, std::ios::binary)
         << "[Load]\r\nLoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\nColumns=" << columns
         << "\r\nSourceSchema=\r\nShowViews=0\r\nSourceTable=" << table
         << "\r\nDestSchema=DB2INST1\r\nDestTable=XT_INVOICE\r\nLoadType=0\r\nFields=" << InvoiceColumns
         << "\r\nErrorsToAllow=0\r\nLogFile=\r\n";
-    (void)sourceFile;
     return path;
   }
 
@@ -119,7 +118,7 @@ TEST_F(Db2CheckReject, CheckNamesTheRowsARunRejectsAndTheRejectFileMendsThem) {
   std::set<int> broken;
   for (const auto& b : Broken) broken.insert(b.Row);
   const std::string rejects = Dir.Path() + "/rejects.sqlite";
-  const std::string session = Session(Source, "Inv", "");
+  const std::string session = Session("Inv", "");
   const std::vector<std::string> before = DestRows();
 
   // The dry run.
@@ -179,7 +178,7 @@ TEST_F(Db2CheckReject, CheckNamesTheRowsARunRejectsAndTheRejectFileMendsThem) {
   file.Disconnect();
   const std::string none = Dir.Path() + "/none.sqlite";
   TProcessResult rerun =
-      Run(rejects, Session(rejects, "Inv_rejected_2", "1|2|3|4|5|6|7|8|9"), "\"rejectfile=" + none + "\"");
+      Run(rejects, Session("Inv_rejected_2", "1|2|3|4|5|6|7|8|9"), "\"rejectfile=" + none + "\"");
   EXPECT_EQ(rerun.ExitCode, 0) << Joined(LogTexts(Log));
   EXPECT_FALSE(std::filesystem::exists(none)) << "a run without rejected rows made a reject file";
 
