@@ -191,4 +191,36 @@ TEST_F(Db2CheckReject, CheckNamesTheRowsARunRejectsAndTheRejectFileMendsThem) {
   EXPECT_EQ(QueryRows(Dest, "select sum(\"TOTAL\") from \"XT_INVOICE\""), std::vector<std::string>{"2328.60"});
 }
 
+// The keys a dry run holds against the table depend on the load type: an Append meets
+// the rows there, a Replace empties the table first, an Update only looks rows up.
+TEST_F(Db2CheckReject, KeysInTheTableCountOnlyForAnAppend) {
+  RunSqliteScript(Source, "create table few (InvoiceId INTEGER, Total NUMERIC(10,2));"
+                          "insert into few values (1, 1.5), (2, 2.5), (3, 3.5), (3, 4.5);");
+  RunScript(Dest, "drop table if exists \"XT_FEW\"; create table \"XT_FEW\" (\"ID\" integer not null primary key,"
+                  " \"TOTAL\" decimal(10,2)); insert into \"XT_FEW\" values (1, 0), (2, 0);");
+  struct TCase {
+    const char* LoadType;
+    int ExitCode;
+    std::set<int> Rejected;
+  } cases[] = {
+      {"0", 4, {1, 2, 4}},  // Append: 1 and 2 are there, 3 comes twice
+      {"1", 4, {4}},        // Replace: only the second 3
+      {"2", 0, {}},         // Update: rows are looked up, none conflicts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("LoadType=") + c.LoadType);
+    std::string path = Dir.Path() + "/few.uld";
+    std::ofstream(path, std::ios::binary)
+        << "[Load]\r\nLoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\nColumns=\r\nSourceSchema=\r\nShowViews=0\r\n"
+           "SourceTable=few\r\nDestSchema=DB2INST1\r\nDestTable=XT_FEW\r\nLoadType="
+        << c.LoadType << "\r\nUpdateKey=ID\r\nFields=ID;INTEGER;;|TOTAL;DECIMAL;;\r\nErrorsToAllow=0\r\nLogFile=\r\n";
+    TProcessResult r = Run(Source, path, "check=1");
+    std::vector<std::string> log = LogTexts(Log);
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << Joined(log);
+    EXPECT_EQ(FailedRows(log), c.Rejected) << Joined(log);
+    EXPECT_EQ(QueryRows(Dest, "select * from \"XT_FEW\" order by 1"),
+              (std::vector<std::string>{"1|0.00", "2|0.00"}));
+  }
+}
+
 }  // namespace

@@ -128,4 +128,23 @@ TEST_F(Db2SqlScriptRun, TheScriptMakesTheTablesADirectRunMakes) {
   }
 }
 
+// Every session of a workspace adds its statements to the one script of the run.
+TEST_F(Db2SqlScriptRun, EverySessionOfAWorkspaceAddsToTheScript) {
+  std::string workspace = Dir.Path() + "/both.txt";
+  std::ofstream(workspace, std::ios::binary) << Session << "\n" << Session << "\n";
+  std::string script = Dir.Path() + "/both.sql";
+  std::ofstream(script) << "left from before;\n";
+  TProcessResult write = Run("\"workspace=" + workspace + "\" \"sqlfile=" + script + "\"");
+  ASSERT_EQ(write.ExitCode, 0) << Joined(LogTexts(Log)) << write.Err;
+  std::string text = LowerCase(ReadFileBytes(script));
+  EXPECT_EQ(text.find("left from before"), std::string::npos);
+  size_t creates = 0;
+  for (size_t at = text.find("create table"); at != std::string::npos; at = text.find("create table", at + 1)) ++creates;
+  EXPECT_EQ(creates, 2 * Tables.size());
+  size_t inserts = 0;
+  for (size_t at = text.find("insert into"); at != std::string::npos; at = text.find("insert into", at + 1)) ++inserts;
+  EXPECT_EQ(inserts, 2u * 15607u);
+  EXPECT_EQ(TableCount(), 0);
+}
+
 }  // namespace
