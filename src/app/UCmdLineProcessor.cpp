@@ -12,6 +12,7 @@
 #include "dialect/UDBObjectFactory.h"
 #include "dialect/USqlExecutor.h"
 #include "engine/UOutputer.h"
+#include "engine/USqlWriter.h"
 #include "session/UConvertSession.h"
 #include "session/USessionExecutor.h"
 #include "session/USessionValues.h"
@@ -39,6 +40,20 @@ std::string CommandLineUsage() {
          "                          Replace: the rows held, Update: the rows the database\n"
          "                          reports updated); a mismatch fails the item. Without the\n"
          "                          key, each session file's Verify setting counts\n"
+         "  check=1                 a dry run of the session: every row is read and checked\n"
+         "                          against the destination's types, lengths, null rules and\n"
+         "                          primary key, and nothing is written; the rows that would\n"
+         "                          fail are logged as in a run. Exit 0 when all would go in,\n"
+         "                          4 when some would not\n"
+         "  rejectfile=FILE         keep every rejected row in the SQLite file FILE, one table\n"
+         "                          per item (<source>_rejected_<n>, n new for each run): the\n"
+         "                          source's columns as read, then ferrovan_row and\n"
+         "                          ferrovan_error. Overrides the session file's RejectFile\n"
+         "  sqlfile=FILE            write the session's statements (CREATE TABLE for tables\n"
+         "                          To Be Created, the delete of Replace, one insert or\n"
+         "                          update per row) into the SQL script FILE instead of\n"
+         "                          running them; DB2 is only read. Run it with dest_sql=\n"
+         "  sqlfile_unicode=1       the script in UTF-16 LE instead of UTF-8\n"
          "Only the first of workspace, session, source_sql, dest_sql, sql runs. Logon keys\n"
          "alone only log on. Any other key (source_db_type and dest_db_type of batch files\n"
          "aside) is named on standard error and ignored; with no action key, the run then\n"
@@ -109,7 +124,8 @@ const char* const KnownKeys[] = {
     "logfile",         "workspace", "session",        "source_sql",   "dest_sql",     "sql",
     "sqlite_database", "database",  "db2_username",   "username",     "db2_password", "password",
     "db2_server",      "server",    "db2_protocol",   "protocol",     "db2_hostname", "hostname",
-    "db2_port",        "port",      "source_db_type", "dest_db_type", "verify"};
+    "db2_port",        "port",      "source_db_type", "dest_db_type", "verify",       "check",
+    "rejectfile",      "sqlfile",   "sqlfile_unicode"};
 
 bool IsKnownKey(const std::string& name) {
   for (const char* key : KnownKeys)
@@ -154,9 +170,36 @@ bool TDBConvertCmdLineProcessor::Process() {
     }
     Verify = on ? 1 : 0;
   }
+  for (const char* key : {"check", "sqlfile_unicode"}) {
+    std::string value = ParamValue(key);
+    bool on = false;
+    if (!value.empty() && !TryStrToBool(value, on)) {
+      Report(std::string("The value of ") + key + " must be 1 or 0, not \"" + value + "\".");
+      ReportOutcome(ecNotStarted);
+      return true;
+    }
+    (std::string(key) == "check" ? CheckOnly : ScriptUnicode) = on;
+  }
+  RejectFile = ParamValue("rejectfile");
+  ScriptFile = ParamValue("sqlfile");
+  if (CheckOnly && !ScriptFile.empty()) {
+    Report("check=1 and sqlfile= cannot be used together: a check writes nothing, a script is written.");
+    ReportOutcome(ecNotStarted);
+    return true;
+  }
   if (!Logon()) {
     ReportOutcome(ecNotStarted);
     return false;
+  }
+  if (!ScriptFile.empty() && (!ParamValue("workspace").empty() || !ParamValue("session").empty())) {
+    // One script for everything the run writes: every session of a workspace adds to it.
+    try {
+      TSqlWriter::StartScript(ScriptFile, ScriptUnicode);
+    } catch (const std::exception& e) {
+      Report(e.what());
+      ReportOutcome(ecFailed);
+      return true;
+    }
   }
   if (WorkspaceFile = ParamValue("workspace"); !WorkspaceFile.empty()) {
     RunWorkspace();
@@ -228,6 +271,10 @@ void TDBConvertCmdLineProcessor::RunSession() {
   }
   TConvertSessionCmdHandler handler(ExecutorFactory);
   handler.Verify = Verify;
+  handler.CheckOnly = CheckOnly;
+  handler.RejectFile = RejectFile;
+  handler.ScriptFile = ScriptFile;
+  handler.ScriptUnicode = ScriptUnicode;
   // The outputer logs the run's failures itself; the console gets them here.
   handler.OnFailure = [this](const std::string& text) {
     if (Console) Console(ConsoleLineText(SessionFile + ": " + text));
@@ -277,6 +324,10 @@ void TDBConvertCmdLineProcessor::ExecuteSqlFile() {
 int TConvertSessionCmdHandler::Execute(const std::string& sessionFile, const std::string& logFile) {
   auto session = ExecutorFactory->CreateSession(sessionFile);
   if (Verify >= 0) session->ConvertOptions->Verify = Verify == 1;
+  session->ConvertOptions->CheckOnly = CheckOnly;
+  if (!RejectFile.empty()) session->ConvertOptions->RejectFile = RejectFile;
+  session->ConvertOptions->SqlFile = ScriptFile;
+  session->ConvertOptions->SqlFileUnicode = ScriptUnicode;
   if (OnWarning && session->MruList)
     for (const auto& warning : session->MruList->TakeWarnings()) OnWarning(warning);
   auto outputer = ExecutorFactory->CreateOutputer(sessionFile, logFile);

@@ -72,6 +72,12 @@ public:
   std::string SqlTarget;  // "source", "dest" or "check"
   // The verify key: -1 not given (each session file's own setting), 0 off, 1 on.
   int Verify = -1;
+  // check=1: sessions are run dry. rejectfile: where rejected rows are kept (empty: as
+  // each session file says). sqlfile: sessions write this script instead of running.
+  bool CheckOnly = false;
+  std::string RejectFile;
+  std::string ScriptFile;
+  bool ScriptUnicode = false;
   TDBObjectFactory* SourceDBObjectFactory = nullptr;
   TDBObjectFactory* DestDBObjectFactory = nullptr;
   TConvertObjectFactory* SourceConvertObjectFactory = nullptr;
@@ -91,6 +97,10 @@ public:
   std::function<void(const std::string& text)> OnWarning;
   // The count check for every item: -1 as the session file says, 0 off, 1 on.
   int Verify = -1;
+  bool CheckOnly = false;
+  std::string RejectFile;  // empty: as the session file says
+  std::string ScriptFile;
+  bool ScriptUnicode = false;
 
  private:
   TSessionExecutorFactory* ExecutorFactory;

@@ -97,6 +97,22 @@ std::unique_ptr<TStringList> TDB2DBDictionary::GetColumns(const std::string& sch
   return result;
 }
 
+std::vector<TColumnRule> TDB2DBDictionary::GetColumnRules(const std::string& schema, const std::string& table) {
+  std::vector<TColumnRule> rules;
+  auto query = CreateQuery();
+  query->SQL = "SELECT COLNAME, NULLS, KEYSEQ FROM syscat.COLUMNS WHERE tabschema='" + Helper()->QuoteValue(schema) +
+               "' and tabname='" + Helper()->QuoteValue(table) + "' ORDER BY COLNO";
+  query->Open();
+  for (; !query->Eof(); query->Next()) {
+    TColumnRule rule;
+    rule.Name = query->Fields(0).AsString();
+    rule.NotNull = Trim(query->Fields(1).AsString()) == "N";
+    rule.KeySeq = query->Fields(2).IsNull() ? 0 : static_cast<int>(query->Fields(2).AsInteger());
+    rules.push_back(rule);
+  }
+  return rules;
+}
+
 std::unique_ptr<TStringList> TDB2DBDictionary::GetDateFields(const TStringList& columns) {
   return FilterByType(columns, {"DATE", "TIME", "TIMESTAMP"});
 }

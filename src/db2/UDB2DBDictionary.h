@@ -57,6 +57,8 @@ public:
   // False on a version-6 server, asked anew on every call; errors of the version probe
   // propagate.
   bool CanQueryRecCount(const std::string& sqlText) override;
+  // NULLS and KEYSEQ of syscat.COLUMNS, in column order.
+  std::vector<TColumnRule> GetColumnRules(const std::string& schema, const std::string& table) override;
 
   // The catalogue query GetColumns runs, with schema and table as quoted literals.
   std::string ColumnsSql(const std::string& schema, const std::string& table);

@@ -3,12 +3,20 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/UStrings.h"
 #include "dialect/UTableInfo.h"
 
 class TUniConnection;
 class TUniQuery;
+
+// What a destination column refuses, for checking values without writing them.
+struct TColumnRule {
+  std::string Name;
+  bool NotNull = false;
+  int KeySeq = 0;  // position in the primary key, from 1; 0 when not part of it
+};
 
 // Writes names and literals into SQL text the way one kind of database reads them.
 class TDBHelper {
@@ -48,6 +56,11 @@ public:
   virtual std::unique_ptr<TStringList> GetLobFields(const TStringList& columns) = 0;
   // Whether the data-access layer may run a count query of its own for sqlText.
   virtual bool CanQueryRecCount(const std::string& sqlText);
+  // The null rule and primary-key place of each column of the table, in column order;
+  // empty when the kind cannot say. Raises when the catalogue cannot be read.
+  virtual std::vector<TColumnRule> GetColumnRules(const std::string& /*schema*/, const std::string& /*table*/) {
+    return {};
+  }
 
   void SetConnection(TUniConnection* connection) { Connection = connection; }
   TUniConnection* GetConnection() const { return Connection; }

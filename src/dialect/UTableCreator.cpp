@@ -139,6 +139,11 @@ void TTableCreateHelper::MapFields(const TStringList& columns, const std::string
 // ---------------------------------------------------------------------------
 
 void TCreateTableDumbCommand::Execute() {
+  Build();
+  Creator->ExecuteSql();
+}
+
+void TCreateTableDumbCommand::Build() {
   TableInfo.Clear();
   TableInfo.TableName = Helper->TableName;
   TableInfo.Schema = Helper->Schema;
@@ -146,7 +151,7 @@ void TCreateTableDumbCommand::Execute() {
     TableInfo.AddField(Creator->MakeFieldName(Helper->FieldTypes.Names(i)), Helper->FieldTypes.ValueFromIndex(i));
   Creator->SetExecutor(Executor);
   Creator->SetTableInfo(&TableInfo);
-  Creator->CreateTable(&TableInfo);
+  Creator->BuildSql(&TableInfo);
 }
 
 // ---------------------------------------------------------------------------
@@ -169,6 +174,29 @@ void TCreateDestTableCommand::Execute(const std::string& sourceKind, const std::
   FHelper->Schema = schema;
   FHelper->MapFields(columns, sourceKind, destKind);
   FCommand->Execute();
+}
+
+void TCreateDestTableCommand::Plan(const std::string& sourceKind, const std::string& destKind,
+                                   const std::string& tableName, const TStringList& columns,
+                                   const std::string& schema) {
+  FHelper->TableName = tableName;
+  FHelper->Schema = schema;
+  FHelper->MapFields(columns, sourceKind, destKind);
+  FCommand->Build();
+}
+
+TStringList TCreateDestTableCommand::PlannedColumns() const {
+  TStringList columns;
+  const TTableInfo& info = FCommand->GetTableInfo();
+  for (int i = 0; i < info.FieldCount(); ++i) columns.Add(info.FieldNames[i] + "=" + info.FieldTypes[i]);
+  return columns;
+}
+
+TStringList TCreateDestTableCommand::PlannedSql() const {
+  TStringList statements;
+  statements.Add(FCreator->SqlText);
+  for (int i = 0; i < FCreator->ExtraSql.Count(); ++i) statements.Add(FCreator->ExtraSql[i]);
+  return statements;
 }
 
 // ---------------------------------------------------------------------------

@@ -107,6 +107,9 @@ class TCreateTableDumbCommand {
   TCreateTableDumbCommand(TSqlExecutor* executor, TTableCreator* creator, TTableCreateHelper* helper)
       : Executor(executor), Creator(creator), Helper(helper) {}
   void Execute();
+  // The definition and the creator's statements, without running them.
+  void Build();
+  const TTableInfo& GetTableInfo() const { return TableInfo; }
 
  private:
   TSqlExecutor* Executor;
@@ -130,6 +133,14 @@ class TCreateDestTableCommand {
   // in schema when one is given. Statement errors propagate.
   void Execute(const std::string& sourceKind, const std::string& destKind, const std::string& tableName,
                const TStringList& columns, const std::string& schema = "");
+  // As Execute, but the table is not created: PlannedColumns and PlannedSql say what
+  // would be.
+  void Plan(const std::string& sourceKind, const std::string& destKind, const std::string& tableName,
+            const TStringList& columns, const std::string& schema = "");
+  // name=type of each column of the table planned, in order.
+  TStringList PlannedColumns() const;
+  // Its statements, each without a closing ";", one to an entry.
+  TStringList PlannedSql() const;
 
   TTableCreator* Creator() const { return FCreator.get(); }
   TTableCreateHelper* Helper() const { return FHelper.get(); }

@@ -1,11 +1,14 @@
 #include "engine/UDataWriter.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <exception>
 
 #include "base/UExceptions.h"
 #include "dialect/UDBDictionary.h"
 #include "dialect/USqlCreator.h"
 #include "engine/UDateFormatParser.h"
+#include "engine/UValueCheck.h"
 
 namespace {
 
@@ -20,6 +23,95 @@ namespace {
     throw;
   } catch (const std::exception& e) {
     throw EDatabaseError(sql + "\r" + "\n" + e.what());
+  }
+}
+
+// The field type, size and precision a column declared as type (as a CREATE TABLE
+// writes it: "VARCHAR(255)", "DECIMAL(12,2)", "INTEGER") gets from the database.
+void TypeOfDeclaration(const std::string& declaration, TFieldType& type, int& size, int& precision) {
+  std::string text = UpperCase(Trim(declaration));
+  std::string base = Trim(text.substr(0, text.find('(')));
+  int first = 0, second = 0;
+  if (size_t open = text.find('('); open != std::string::npos) {
+    std::string args = text.substr(open + 1, text.find(')') - open - 1);
+    size_t comma = args.find(',');
+    TryStrToInt(Trim(args.substr(0, comma)), first);
+    if (comma != std::string::npos) TryStrToInt(Trim(args.substr(comma + 1)), second);
+  }
+  size = 0;
+  precision = 0;
+  if (base == "SMALLINT") {
+    type = TFieldType::ftSmallint;
+  } else if (base == "INTEGER" || base == "INT") {
+    type = TFieldType::ftInteger;
+  } else if (base == "BIGINT") {
+    type = TFieldType::ftLargeint;
+  } else if (base == "DOUBLE" || base == "FLOAT" || base == "REAL" || base == "DOUBLE PRECISION") {
+    type = TFieldType::ftFloat;
+  } else if (base == "DECIMAL" || base == "DEC" || base == "NUMERIC" || base == "NUM") {
+    type = TFieldType::ftBCD;
+    precision = first ? first : 5;
+    size = second;
+  } else if (base == "DATE") {
+    type = TFieldType::ftDate;
+  } else if (base == "TIME") {
+    type = TFieldType::ftTime;
+  } else if (base == "TIMESTAMP") {
+    type = TFieldType::ftDateTime;
+  } else if (base == "CLOB" || base == "DBCLOB") {
+    type = TFieldType::ftMemo;
+  } else if (base == "BLOB") {
+    type = TFieldType::ftBlob;
+  } else if (base == "VARGRAPHIC" || base == "GRAPHIC") {
+    type = TFieldType::ftWideString;
+    size = first ? first : 1;
+  } else if (base == "CHAR" || base == "CHARACTER") {
+    type = TFieldType::ftFixedChar;
+    size = first ? first : 1;
+  } else {
+    type = TFieldType::ftString;
+    size = first;
+  }
+}
+
+// One part of a key as text, the same for a value bound from the source and one read
+// from the table: numbers without their trailing zeros.
+std::string KeyPart(const std::string& text, bool numeric) {
+  std::string part = Trim(text);
+  if (!numeric || part.find('.') == std::string::npos) return part;
+  while (!part.empty() && part.back() == '0') part.pop_back();
+  if (!part.empty() && part.back() == '.') part.pop_back();
+  return part;
+}
+
+bool IsNumericType(TFieldType type) {
+  switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftWord:
+    case TFieldType::ftAutoInc:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string ParamText(const TUniParam& p) {
+  switch (p.Kind()) {
+    case TValueKind::Integer:
+      return std::to_string(p.IntegerValue());
+    case TValueKind::Float: {
+      char text[64];
+      std::snprintf(text, sizeof text, "%.17g", p.FloatValue());
+      return text;
+    }
+    default:
+      return p.TextValue();
   }
 }
 
@@ -87,6 +179,21 @@ void TUniDBWriter::CheckDestination() {
 }
 
 void TUniDBWriter::ProbeFieldTypes() {
+  FieldSizes.clear();
+  FieldPrecisions.clear();
+  if (FChecking && Definition.Count() > 0) {
+    // A table yet to be created: its columns as the definition declares them.
+    FieldTypes.clear();
+    for (int i = 0; i < SqlCreator->GetFields().Count(); ++i) {
+      TFieldType type = TFieldType::ftString;
+      int size = 0, precision = 0;
+      TypeOfDeclaration(Definition.Values(SqlCreator->GetFields()[i]), type, size, precision);
+      FieldTypes.push_back(type);
+      FieldSizes.push_back(size);
+      FieldPrecisions.push_back(precision);
+    }
+    return;
+  }
   const std::string probe = SqlCreator->GetSelectEmptySql();
   Query->Close();
   Query->SetSQL(probe);
@@ -96,8 +203,160 @@ void TUniDBWriter::ProbeFieldTypes() {
     RaiseWithStatement(probe);
   }
   FieldTypes.clear();
-  for (int i = 0; i < Query->FieldCount(); ++i) FieldTypes.push_back(Query->Fields(i).DataType);
+  for (int i = 0; i < Query->FieldCount(); ++i) {
+    FieldTypes.push_back(Query->Fields(i).DataType);
+    FieldSizes.push_back(Query->Fields(i).Size);
+    FieldPrecisions.push_back(Query->Fields(i).Precision);
+  }
   Query->Close();
+}
+
+void TUniDBWriter::StartCheck(std::vector<TColumnRule> rules, const TStringList& definition) {
+  FChecking = true;
+  CheckRules = std::move(rules);
+  Definition = definition;
+}
+
+void TUniDBWriter::StopCheck() {
+  FChecking = false;
+  CheckRules.clear();
+  Definition.Clear();
+  ExistingKeys.clear();
+  SeenKeys.clear();
+}
+
+void TUniDBWriter::LoadCheckRules() {
+  const TStringList& fields = SqlCreator->GetFields();
+  NotNulls.assign(static_cast<size_t>(fields.Count()), false);
+  KeyColumns.clear();
+  ExistingKeys.clear();
+  SeenKeys.clear();
+  std::vector<std::pair<int, int>> key;  // key position, column
+  int keyParts = 0;
+  for (const TColumnRule& rule : CheckRules) {
+    if (rule.KeySeq > 0) ++keyParts;
+    int column = fields.IndexOf(rule.Name);
+    if (column < 0) continue;
+    NotNulls[static_cast<size_t>(column)] = rule.NotNull;
+    if (rule.KeySeq > 0) key.emplace_back(rule.KeySeq, column);
+  }
+  // A key whose columns are not all written cannot be told apart from here.
+  if (keyParts == 0 || static_cast<int>(key.size()) != keyParts) return;
+  std::sort(key.begin(), key.end());
+  for (const auto& k : key) KeyColumns.push_back(k.second);
+  // An update only looks rows up by their key: no key of it can conflict.
+  if (LowerCase(SqlCreator->LoadType) == "update") {
+    KeyColumns.clear();
+    return;
+  }
+  // A Replace empties the table first: only rows added to what the table holds can
+  // meet a key already there.
+  if (SqlCreator->LoadType == "Replace" || Definition.Count() > 0) return;
+  std::string columns;
+  for (int column : KeyColumns)
+    columns += (columns.empty() ? "" : ", ") + std::string("\"") + ReplaceAll(fields[column], "\"", "\"\"") + "\"";
+  const std::string sql = "select " + columns + " from " + SqlCreator->GetFullTableName();
+  TUniQuery query(Connection);
+  try {
+    query.SetSQL(sql);
+    query.Open();
+    for (; !query.Eof(); query.Next()) {
+      std::string text;
+      for (size_t k = 0; k < KeyColumns.size(); ++k) {
+        const TUniField& f = query.Fields(static_cast<int>(k));
+        std::string part = f.ValueKind() == TValueKind::Float ? [&] {
+          char buffer[64];
+          std::snprintf(buffer, sizeof buffer, "%.17g", f.AsFloat());
+          return std::string(buffer);
+        }()
+                                                              : f.AsString();
+        text += KeyPart(part, IsNumericType(FieldTypes[static_cast<size_t>(KeyColumns[k])])) + '\x1f';
+      }
+      ExistingKeys.insert(text);
+    }
+    query.Close();
+  } catch (const std::exception&) {
+    RaiseWithStatement(sql);
+  }
+}
+
+std::string TUniDBWriter::KeyOfRow() {
+  std::string text;
+  for (int column : KeyColumns) {
+    int position = ParamIndexes[static_cast<size_t>(column)];
+    if (position < 0) return std::string();
+    const TUniParam& p = Query->ParamAt(position);
+    if (p.IsNull) return std::string();
+    text += KeyPart(ParamText(p), IsNumericType(FieldTypes[static_cast<size_t>(column)])) + '\x1f';
+  }
+  return text;
+}
+
+void TUniDBWriter::CheckRow() {
+  const TStringList& fields = SqlCreator->GetFields();
+  for (int i = 0; i < fields.Count(); ++i) {
+    size_t c = static_cast<size_t>(i);
+    int position = c < ParamIndexes.size() ? ParamIndexes[c] : -1;
+    if (position < 0 || c >= FieldTypes.size()) continue;
+    const TUniParam& p = Query->ParamAt(position);
+    const std::string name = "\"" + fields[i] + "\"";
+    if (p.IsNull) {
+      if (c < NotNulls.size() && NotNulls[c]) throw EDatabaseError("The column " + name + " takes no NULL.");
+      continue;
+    }
+    TFieldType type = FieldTypes[c];
+    int size = c < FieldSizes.size() ? FieldSizes[c] : 0;
+    switch (type) {
+      case TFieldType::ftString:
+      case TFieldType::ftFixedChar:
+      case TFieldType::ftWideString:
+      case TFieldType::ftFixedWideChar:
+      case TFieldType::ftBytes:
+      case TFieldType::ftVarBytes: {
+        // Measured in bytes, as DB2 measures VARCHAR in a Unicode database: a driver
+        // may give a VARCHAR as wide text, and a text never has more characters than
+        // bytes, so no value passes here that a column of the length would refuse.
+        size_t length = p.TextValue().size();
+        if (size > 0 && length > static_cast<size_t>(size))
+          throw EDatabaseError("The value of the column " + name + " is " + std::to_string(length) +
+                               " bytes long; the column takes " + std::to_string(size) + ".");
+        break;
+      }
+      case TFieldType::ftSmallint:
+        if (p.Kind() == TValueKind::Integer && (p.IntegerValue() < -32768 || p.IntegerValue() > 32767))
+          throw EDatabaseError("The value " + ParamText(p) + " of the column " + name + " is out of SMALLINT's range.");
+        break;
+      case TFieldType::ftBCD:
+      case TFieldType::ftFMTBcd: {
+        int precision = c < FieldPrecisions.size() ? FieldPrecisions[c] : 0;
+        if (precision > 0 && IntegerDigits(p.TextValue()) > precision - size)
+          throw EDatabaseError("The value " + p.TextValue() + " of the column " + name + " has more than " +
+                               std::to_string(precision - size) + " digits before the decimal point.");
+        break;
+      }
+      case TFieldType::ftDate:
+      case TFieldType::ftTime:
+      case TFieldType::ftDateTime:
+      case TFieldType::ftTimeStamp:
+      case TFieldType::ftTimeStampOffset: {
+        const std::string format = SqlCreator->GetDateFormats().Values(fields[i]);
+        if (!DateTimeTextAccepted(p.TextValue(), format, type))
+          throw EDatabaseError(
+              "The value " + p.TextValue() + " of the column " + name + " is no " +
+              (format.empty() ? std::string("date or time the column takes") : "date or time of the format " + format) +
+              ".");
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (KeyColumns.empty()) return;
+  std::string key = KeyOfRow();
+  if (key.empty()) return;
+  std::string shown = ReplaceAll(key.substr(0, key.size() - 1), "\x1f", ", ");
+  if (ExistingKeys.count(key)) throw EDatabaseError("The key (" + shown + ") is in the table already.");
+  if (!SeenKeys.insert(key).second) throw EDatabaseError("The key (" + shown + ") is given by an earlier row too.");
 }
 
 void TUniDBWriter::BeginWrite() {
@@ -119,6 +378,14 @@ void TUniDBWriter::BeginWrite() {
   CheckDestination();
 
   Unicode = StrToBoolDef(Connection->SpecificOptions.Values("UseUnicode"), false);
+
+  if (FChecking) {
+    LoadCheckRules();
+    Query->AutoPrepare = false;
+    Query->SetSQL(SqlCreator->GetWriteSql());
+    ResolveParams();
+    return;
+  }
 
   if (SqlCreator->LoadType == "Replace") {
     const std::string deleteSql = SqlCreator->GetDeleteSql();
@@ -326,6 +593,11 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
 }
 
 void TUniDBWriter::WriteRow() {
+  if (FChecking) {
+    ++RowCounter;
+    CheckRow();
+    return;
+  }
   if (DefersNow()) {
     Query->AddBatchRow();
     ++RowCounter;
@@ -363,7 +635,7 @@ void TUniDBWriter::ExecuteRow() {
 
 bool TUniDBWriter::StartDeferring() {
   DropPending();
-  if (!Connection || !SqlCreator || !Query) return false;
+  if (FChecking || !Connection || !SqlCreator || !Query) return false;
   try {
     if (!Query->SupportsParamArrays()) return false;
   } catch (const std::exception&) {
@@ -457,6 +729,7 @@ void TUniDBWriter::DropPending() {
 }
 
 void TUniDBWriter::EndWrite() {
+  if (FChecking) return;
   if (FAborted) {
     // Nothing more is sent. What the open transaction holds is committed while the
     // connection lives; a lost one took its transaction along.

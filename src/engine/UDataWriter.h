@@ -2,9 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dac/UDataAccess.h"
+#include "dialect/UDBDictionary.h"
 
 class TSqlCreator;
 class TDateFormatParser;
@@ -18,6 +21,9 @@ struct TFieldValue {
   bool IsNull = false;
   std::string Bytes;
   TFieldType SourceType = TFieldType::ftUnknown;
+  // How the source stored the value (SQLite keeps a kind per value, whatever the
+  // column's type).
+  TValueKind Kind = TValueKind::Null;
 
   bool HasBytes() const;
 };
@@ -122,6 +128,20 @@ class TUniDBWriter : public TDBWriter {
   void EndWrite() override;
   // Runs the probe of BeginWrite.
   void CheckDestination() override;
+
+  // The dry run: BeginWrite reads what the destination takes and changes nothing (no
+  // delete, no transaction), and WriteRow, instead of writing the bound row, raises for
+  // a value the destination would refuse: NULL in a NOT NULL column, a text longer than
+  // its column, a number out of its column's range, a date or time its format does not
+  // read, a primary key already in the table or given by an earlier row. rules: the
+  // destination's null rules and primary key; definition: name=type of a table yet to
+  // be created, whose column types stand in for the probe of the database.
+  void StartCheck(std::vector<TColumnRule> rules, const TStringList& definition);
+  void StopCheck();
+  bool Checking() const { return FChecking; }
+  // Whether the check covers a primary key: false when the destination has none, or
+  // not every key column is written.
+  bool ChecksKey() const { return !KeyColumns.empty(); }
   int64_t CommittedRows() const override { return FCommittedRows; }
   int64_t RowsInDoubt() const override { return FRowsInDoubt; }
   // "select count(*)" of the table on a statement of its own.
@@ -198,6 +218,20 @@ class TUniDBWriter : public TDBWriter {
   void ResolveParams();
 
   void PauseUntilCommit();
+  // The check of WriteRow while Checking; raises EDatabaseError for a refused row.
+  void CheckRow();
+  void LoadCheckRules();
+  std::string KeyOfRow();
+
+  bool FChecking = false;
+  std::vector<TColumnRule> CheckRules;
+  TStringList Definition;
+  std::vector<int> FieldSizes;       // per column, from the probe: characters or bytes; scale for decimals
+  std::vector<int> FieldPrecisions;  // per column: digits of a decimal
+  std::vector<bool> NotNulls;        // per column
+  std::vector<int> KeyColumns;       // the columns of the primary key, in key order
+  std::unordered_set<std::string> ExistingKeys;
+  std::unordered_set<std::string> SeenKeys;
 
   bool FDeferring = false;
   bool FPaused = false;  // row by row until the next commit point

@@ -83,14 +83,29 @@ void TSqlWriter::BackupFile() {
 void TSqlWriter::Write(const std::string& utf8) {
   if (!Stream) throw EInOutError("Cannot write file \"" + FileName + "\": it is not open");
   const std::string bytes = Unicode ? Utf8ToUtf16Le(utf8) : utf8;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), Stream) != bytes.size() || std::fflush(Stream) != 0)
+  if (std::fwrite(bytes.data(), 1, bytes.size(), Stream) != bytes.size() || (!ScriptRun && std::fflush(Stream) != 0))
     throw EInOutError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
+}
+
+void TSqlWriter::SetScriptRun(bool on, const std::string& preamble) {
+  ScriptRun = on;
+  Preamble = on ? preamble : std::string();
+}
+
+void TSqlWriter::StartScript(const std::string& fileName, bool unicode) {
+  CreateEmpty(fileName);
+  if (!unicode) return;
+  std::FILE* f = std::fopen(fileName.c_str(), "wb");
+  static const char bom[2] = {'\xFF', '\xFE'};
+  bool written = f && std::fwrite(bom, 1, 2, f) == 2;
+  if (f && std::fclose(f) != 0) written = false;
+  if (!written) throw EInOutError("Cannot write file \"" + fileName + "\". " + std::strerror(errno));
 }
 
 void TSqlWriter::BeginWrite() {
   Close();
   if (!SqlCreator) throw Exception("The SQL writer has no SQL creator");
-  Append = LowerCase(SqlCreator->LoadType) == "append";
+  Append = ScriptRun || LowerCase(SqlCreator->LoadType) == "append";
   if (!Exists(FileName) || !Append) CreateEmpty(FileName);
   Stream = std::fopen(FileName.c_str(), "r+b");
   if (!Stream) throw EInOutError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
@@ -109,6 +124,7 @@ void TSqlWriter::BeginWrite() {
     if (std::fwrite(bom, 1, 2, Stream) != 2)
       throw EInOutError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
   }
+  if (!Preamble.empty()) Write(Preamble);
   if (SqlCreator->LoadType == "Replace") Write(SqlCreator->GetDeleteSql() + ";" + "\r" + "\n");
   Template = SqlCreator->GetWriteSql() + ";" + "\r" + "\n";
 }
@@ -124,6 +140,10 @@ void TSqlWriter::SetNull(int index) { Current = SqlCreator->FillValue(Current, i
 void TSqlWriter::WriteRow() { Write(Current); }
 
 void TSqlWriter::EndWrite() {
+  // What a script run kept buffered is written now; a failure here loses rows.
+  bool flushed = !Stream || std::fflush(Stream) == 0;
+  int error = errno;
   Close();
   Append = false;
+  if (!flushed) throw EInOutError("Cannot write file \"" + FileName + "\". " + std::strerror(error));
 }

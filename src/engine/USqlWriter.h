@@ -51,6 +51,15 @@ class TSqlWriter : public TFileWriter {
   void SetSqlCreator(TSqlCreator* creator) { SqlCreator = creator; }
   bool GetAppend() const { return Append; }
 
+  // One script for every item of a run (or of every session of a workspace): BeginWrite
+  // adds to the file as StartScript or the items before left it, whatever the load
+  // type, and writes preamble (the statements that create the table) first; the rows
+  // are flushed at EndWrite, not one by one.
+  void SetScriptRun(bool on, const std::string& preamble = std::string());
+  // Creates the file of a script run, empty but for the UTF-16 byte-order mark when
+  // unicode. Raises EInOutError.
+  static void StartScript(const std::string& fileName, bool unicode);
+
  private:
   void Write(const std::string& utf8);
   void Close();
@@ -58,6 +67,8 @@ class TSqlWriter : public TFileWriter {
   TSqlCreator* SqlCreator = nullptr;  // not owned
   std::FILE* Stream = nullptr;
   bool Append = false;
+  bool ScriptRun = false;
+  std::string Preamble;
   std::string Template;
   std::string Current;
 };

@@ -1,5 +1,6 @@
 #include "session/UConvertOptions.h"
 
+#include "base/UExceptions.h"
 #include "base/UIniFile.h"
 #include "engine/UDataReader.h"
 #include "session/UMyIniFile.h"
@@ -189,6 +190,12 @@ bool TLobConvertOptions::SameAs(const TLobConvertOptions& other) const {
 TDestOptions::TDestOptions() { CreateLobOptions(); }
 TDestOptions::~TDestOptions() = default;
 
+TDataWriter* TDestOptions::GetCheckWriter() { throw Exception("This destination cannot be checked without writing"); }
+
+TDataWriter* TDestOptions::GetScriptWriter(const std::string&, bool) {
+  throw Exception("This destination cannot be written as a SQL script");
+}
+
 void TDestOptions::SaveToFile(const std::string& fileName, const std::string&) {
   if (FLobOptions) FLobOptions->SaveToFile(fileName);
 }
@@ -237,6 +244,10 @@ void TConvertOptions::SaveToFile(const std::string& fileName, const std::string&
     ini.WriteString(section, "Verify", "1");
   else
     ini.DeleteKey(section, "Verify");
+  if (!RejectFile.empty())
+    ini.WriteString(section, "RejectFile", RejectFile);
+  else
+    ini.DeleteKey(section, "RejectFile");
 }
 
 void TConvertOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
@@ -247,9 +258,11 @@ void TConvertOptions::LoadFromFile(const std::string& fileName, const std::strin
   ErrorsToAllow = errorsToAllow;
   LogFile = ini.ReadString(section, "LogFile", "");
   Verify = verify;
+  RejectFile = Trim(ini.ReadString(section, "RejectFile", ""));
 }
 
 bool TConvertOptions::SameAs(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TConvertOptions*>(&other);
-  return o && ErrorsToAllow == o->ErrorsToAllow && LogFile == o->LogFile && Verify == o->Verify;
+  return o && ErrorsToAllow == o->ErrorsToAllow && LogFile == o->LogFile && Verify == o->Verify &&
+         RejectFile == o->RejectFile;
 }

@@ -145,6 +145,12 @@ class TDestOptions : public TDataConvertModel {
   virtual void SetLobOptions(TLobConvertOptions* options);
   // The writer the engine writes through; owned by these options.
   virtual TDataWriter* GetWriter() = 0;
+  // The writer of a dry run: made ready to check rows against what the destination
+  // takes, writing nothing. Raises for a destination that cannot be checked.
+  virtual TDataWriter* GetCheckWriter();
+  // The SQL script writer of a run that writes all its items into fileName (made
+  // beforehand with TSqlWriter::StartScript). Raises for a destination without one.
+  virtual TDataWriter* GetScriptWriter(const std::string& fileName, bool unicode);
 
   TLobConvertOptions* LobOptions() const { return FLobOptions; }
   bool OwnsLobOptions() const { return FOwnedLobOptions != nullptr; }
@@ -185,4 +191,16 @@ class TConvertOptions : public TDataConvertModel {
   // After each item the destination's row count is checked against the rows converted.
   // Saved as "Verify=1" only when set, so files of sessions without it stay as they were.
   bool Verify = false;
+  // The SQLite file that keeps every rejected row, ready to be run again; saved as
+  // "RejectFile" only when set.
+  std::string RejectFile;
+  // A dry run: every row is read and checked against what the destination takes, and
+  // nothing is written. Never saved: it belongs to one run.
+  bool CheckOnly = false;
+  // The run writes its statements into this SQL script instead of the destination
+  // (UTF-16 little endian when SqlFileUnicode). Never saved.
+  std::string SqlFile;
+  bool SqlFileUnicode = false;
+  // Tables "To Be Created" are only planned, not created: a dry run or a script.
+  bool PlansOnly() const { return CheckOnly || !SqlFile.empty(); }
 };

@@ -333,11 +333,35 @@ void TTableDestOptions::PrepareSqlCreator() {
 
 TDataWriter* TTableDestOptions::GetWriter() {
   PrepareSqlCreator();
+  // The writer serves runs in turn: a dry run before does not make this one dry.
+  if (auto* writer = dynamic_cast<TUniDBWriter*>(DBWriter.get())) writer->StopCheck();
+  if (auto* writer = dynamic_cast<TSqlWriter*>(SqlWriter.get())) writer->SetScriptRun(false);
   return GetOutputWriter();
+}
+
+TDataWriter* TTableDestOptions::GetScriptWriter(const std::string& fileName, bool unicode) {
+  PrepareSqlCreator();
+  auto* writer = dynamic_cast<TSqlWriter*>(SqlWriter.get());
+  if (!writer) throw Exception("This destination cannot be written as a SQL script");
+  writer->SetFileName(fileName);
+  writer->SetUnicode(unicode);
+  writer->SetScriptRun(true, PlannedTableSql);
+  return writer;
+}
+
+TDataWriter* TTableDestOptions::GetCheckWriter() {
+  PrepareSqlCreator();
+  auto* writer = dynamic_cast<TUniDBWriter*>(DBWriter.get());
+  if (!writer) throw Exception("This destination cannot be checked without writing");
+  std::vector<TColumnRule> rules;
+  if (PlannedColumns.Count() == 0) rules = Dictionary().GetColumnRules(DestSchema, DestTable);
+  writer->StartCheck(std::move(rules), PlannedColumns);
+  return writer;
 }
 
 TDataWriter* TTableDestOptions::GetSqlWriter() {
   PrepareSqlCreator();
+  if (auto* writer = dynamic_cast<TSqlWriter*>(SqlWriter.get())) writer->SetScriptRun(false);
   return SqlWriter.get();
 }
 
@@ -345,7 +369,20 @@ TDataWriter* TTableDestOptions::GetOutputWriter() const {
   return OutputKind == "SQL" ? SqlWriter.get() : DBWriter.get();
 }
 
+void TTableDestOptions::PlanDestFields(const TStringList& columns, const std::string& createSql) {
+  PlannedColumns = columns;
+  PlannedTableSql = createSql;
+  DestColumns = columns;
+  DestColumnNames.Clear();
+  for (int i = 0; i < DestColumns.Count(); ++i) DestColumnNames.Add(DestColumns.Names(i));
+  // Both look at the types alone; the database is not asked.
+  DateColumns = *Dictionary().GetDateFields(DestColumns);
+  NumericColumns = *Dictionary().GetNumberFields(DestColumns);
+}
+
 void TTableDestOptions::LoadDestFields() {
+  PlannedColumns.Clear();
+  PlannedTableSql.clear();
   DestColumns.Clear();
   DestColumnNames.Clear();
   DateColumns.Clear();
@@ -473,6 +510,12 @@ void TBatchDBDestOptions::SetDestTable(const std::string& name) {
 }
 
 TDataWriter* TBatchDBDestOptions::GetWriter() { return TableDestOptions->GetWriter(); }
+
+TDataWriter* TBatchDBDestOptions::GetCheckWriter() { return TableDestOptions->GetCheckWriter(); }
+
+TDataWriter* TBatchDBDestOptions::GetScriptWriter(const std::string& fileName, bool unicode) {
+  return TableDestOptions->GetScriptWriter(fileName, unicode);
+}
 
 void TBatchDBDestOptions::SaveToFile(const std::string& fileName, const std::string& section) {
   TDBDestOptions::SaveToFile(fileName, section);

@@ -232,10 +232,23 @@ class TTableDestOptions : public TDBDestOptions {
   TDataWriter* GetSqlWriter();
   // SqlWriter when OutputKind is exactly "SQL", else DBWriter.
   TDataWriter* GetOutputWriter() const;
+  // PrepareSqlCreator, then DBWriter checking rows against the null rules and the
+  // primary key the dictionary gives, or against PlannedColumns.
+  TDataWriter* GetCheckWriter() override;
+  // PrepareSqlCreator, then SqlWriter writing into fileName after what is there, the
+  // CREATE TABLE of a planned table first.
+  TDataWriter* GetScriptWriter(const std::string& fileName, bool unicode) override;
 
   // Refreshes the destination table's description from the dictionary.
   void LoadDestFields();
   void SetDestTable(const std::string& name);
+  // The description of a table that is not created yet: columns, name=type, as its
+  // CREATE TABLE (createSql) would make them.
+  void PlanDestFields(const TStringList& columns, const std::string& createSql);
+
+  // Set by PlanDestFields, cleared by LoadDestFields.
+  TStringList PlannedColumns;
+  std::string PlannedTableSql;
 
   std::string OutputKind = "DB";
   std::string DestTable;
@@ -278,6 +291,8 @@ class TBatchDBDestOptions : public TDBDestOptions {
   // DestTable := name; TableDestOptions gets DestSchema, DestTable and LoadType.
   void SetDestTable(const std::string& name);
   TDataWriter* GetWriter() override;
+  TDataWriter* GetCheckWriter() override;
+  TDataWriter* GetScriptWriter(const std::string& fileName, bool unicode) override;
 
   std::string LoadType;
   std::string DestTable;

@@ -7,7 +7,9 @@
 #include "base/ULogSink.h"
 #include "engine/UDataReader.h"
 #include "engine/UDataWriter.h"
+#include "engine/URejectFile.h"
 #include "session/UConvertSession.h"
+#include "session/UDBConvertOptions.h"
 
 namespace {
 
@@ -130,13 +132,22 @@ void TDataConverter::Prepare() {
 
   // A destination that cannot take rows fails the item before the source is read (the
   // source options open their reader to learn its columns).
-  Writer = ConvertSession->DestOptions->GetWriter();
+  const TConvertOptions& options = *ConvertSession->ConvertOptions;
+  Checking = options.CheckOnly;
+  if (Checking)
+    Writer = ConvertSession->DestOptions->GetCheckWriter();
+  else if (!options.SqlFile.empty())
+    Writer = ConvertSession->DestOptions->GetScriptWriter(options.SqlFile, options.SqlFileUnicode);
+  else
+    Writer = ConvertSession->DestOptions->GetWriter();
   if (!Writer) throw Exception("The destination options give no writer");
   Writer->CheckDestination();
   Reader = ConvertSession->SourceOptions->GetReader();
   if (!Reader) throw Exception("The source options give no reader");
-  ErrorLimit = ConvertSession->ConvertOptions->ErrorsToAllow;
-  Verifying = ConvertSession->ConvertOptions->Verify;
+  // A dry run reports every row that would fail, however many.
+  ErrorLimit = Checking ? 0 : ConvertSession->ConvertOptions->ErrorsToAllow;
+  // Neither a dry run nor a script puts rows where they could be counted.
+  Verifying = options.Verify && !Checking && options.SqlFile.empty();
   FStatus.SourceDescription = Reader->GetDescription();
   FStatus.DestDescription = Writer->GetDescription();
 
@@ -155,6 +166,15 @@ void TDataConverter::Prepare() {
     }
   }
   Values.assign(static_cast<size_t>(ColumnCount), TFieldValue{});
+  if (Rejects) {
+    std::vector<std::string> names;
+    std::vector<TFieldType> types;
+    for (int i = 0; i < ColumnCount; ++i) {
+      names.push_back(Reader->GetColumnName(i));
+      types.push_back(Reader->GetFieldType(i));
+    }
+    Rejects->BeginItem(ItemSourceName, std::move(names), std::move(types));
+  }
 }
 
 void TDataConverter::Start() {
@@ -198,8 +218,32 @@ void TDataConverter::Finish() {
   Writing = false;
   // A failed end (its commit) loses the rows since the last commit: the item fails.
   Writer->EndWrite();
+  EndRejects();
   FStatus.Finish();
   if (Verifying) VerifyItem();
+  if (Checking) SumUpCheck();
+}
+
+void TDataConverter::EndRejects() {
+  if (!Rejects || !Rejects->EndItem()) return;
+  FStatus.Message = std::to_string(Rejects->ItemRows()) + " rejected rows were kept in the table \"" +
+                    Rejects->TableName() + "\" of " + Rejects->FileName() + ".";
+  FStatus.FireMessage();
+}
+
+void TDataConverter::SumUpCheck() {
+  auto* dbWriter = dynamic_cast<TUniDBWriter*>(Writer);
+  std::string text = "Check: " + std::to_string(FStatus.ConvertedRows) + " rows would go into the table " +
+                     Writer->GetTableName() + ", " + std::to_string(FStatus.ErrorRows) +
+                     " would be rejected; nothing was written.";
+  if (dbWriter && dbWriter->ChecksKey())
+    text += " Keys were checked against the primary key only, not against other unique indexes.";
+  else
+    text += " Key conflicts were not checked: the rows do not give the table's primary key, or it has none.";
+  int64_t limit = ConvertSession->ConvertOptions->ErrorsToAllow;
+  if (limit > 0 && FStatus.ErrorRows > limit)
+    text += " A run would stop early: more rows fail than ErrorsToAllow (" + std::to_string(limit) + ") allows.";
+  FCheckSummary = text;
 }
 
 int64_t TDataConverter::CountForVerify() {
@@ -260,6 +304,14 @@ void TDataConverter::VerifyItem() {
 }
 
 void TDataConverter::EndWriteAfterFailure() {
+  if (Rejects) {
+    try {
+      EndRejects();
+    } catch (const std::exception& raised) {
+      FStatus.Message = "The rejected rows could not be kept: " + AsException(raised).Message;
+      FStatus.FireMessage();
+    }
+  }
   if (!Writer || !WriteBegun) return;
   std::string endFailure;
   if (Writing) {
@@ -320,8 +372,9 @@ void TDataConverter::CountRows() { FStatus.TotalRows = Reader->GetRecordCount();
 void TDataConverter::ReadValue(int index, TFieldValue& value) {
   value.IsNull = Reader->IsNull(index);
   value.SourceType = Reader->GetFieldType(index);
+  value.Kind = Reader->GetValueKind(index);
   value.Text = Reader->GetValue(index);
-  if (!value.IsNull && value.HasBytes())
+  if (!value.IsNull && (value.HasBytes() || value.Kind == TValueKind::Bytes))
     value.Bytes = Reader->GetBytes(index);
   else
     value.Bytes.clear();
@@ -352,10 +405,17 @@ std::vector<std::string> TextsOf(const TRowValues& values) {
 
 }  // namespace
 
+void TDataConverter::ReportRejected(const TRowValues& values, int64_t rowNumber, const std::string& message,
+                                    const Exception& e) {
+  ReportRowError(message, e);
+  // A row that cannot be kept is lost to the user: the item fails.
+  if (Rejects) Rejects->AddRow(values, rowNumber, message + "\r\n" + e.Message);
+}
+
 void TDataConverter::RowFailed(TPendingRow* row, const std::string& message, const Exception& e) {
   ++FStatus.ErrorRows;
   if (!row || PendingCount == 0) {
-    ReportRowError(message, e);
+    ReportRejected(row ? row->Values : Values, GetRowNumber(), message, e);
     return;
   }
   row->RowNumber = GetRowNumber();
@@ -381,6 +441,12 @@ void TDataConverter::ConvertRow() {
     try {
       ReadValue(i, value);
     } catch (const std::exception& raised) {
+      // What was not read is not kept as if it were.
+      for (int k = i; k < ColumnCount; ++k) {
+        values[static_cast<size_t>(k)].IsNull = true;
+        values[static_cast<size_t>(k)].Text.clear();
+        values[static_cast<size_t>(k)].Bytes.clear();
+      }
       RowFailed(row, "Read Data Error, at: " + Reader->GetPositionText(), AsException(raised));
       return;
     }
@@ -425,12 +491,14 @@ void TDataConverter::SettleRows() {
   } catch (const std::exception&) {
     // The array never reached the table; rows that had failed before it went still say why.
     for (size_t j = 0; j < count; ++j)
-      if (Pending[j].Failed) ReportRowError(Pending[j].ErrorText, *Pending[j].Error);
+      if (Pending[j].Failed)
+        ReportRejected(Pending[j].Values, Pending[j].RowNumber, Pending[j].ErrorText, *Pending[j].Error);
     throw;
   }
   if (kept) {
     for (size_t j = 0; j < count; ++j)
-      if (Pending[j].Failed) ReportRowError(Pending[j].ErrorText, *Pending[j].Error);
+      if (Pending[j].Failed)
+        ReportRejected(Pending[j].Values, Pending[j].RowNumber, Pending[j].ErrorText, *Pending[j].Error);
     return;
   }
   // The array was rolled back: the rows go again one by one, as a run without arrays
@@ -444,7 +512,7 @@ void TDataConverter::SettleRows() {
     }
     if (row.Failed) {
       ++FStatus.ErrorRows;
-      ReportRowError(row.ErrorText, *row.Error);
+      ReportRejected(row.Values, row.RowNumber, row.ErrorText, *row.Error);
       continue;
     }
     try {
@@ -455,12 +523,13 @@ void TDataConverter::SettleRows() {
         for (size_t k = j + 1; k < count; ++k)
           if (Pending[k].Failed) {
             ++FStatus.ErrorRows;
-            ReportRowError(Pending[k].ErrorText, *Pending[k].Error);
+            ReportRejected(Pending[k].Values, Pending[k].RowNumber, Pending[k].ErrorText, *Pending[k].Error);
           }
         throw;
       }
       ++FStatus.ErrorRows;
-      ReportRowError(WriteErrorText(row.PositionText, TextsOf(row.Values)), AsException(raised));
+      ReportRejected(row.Values, row.RowNumber, WriteErrorText(row.PositionText, TextsOf(row.Values)),
+                     AsException(raised));
     }
   }
   Writer->EndReplay();
@@ -513,6 +582,13 @@ bool TConvertSessionExecutor::Execute() {
     if (!outputer) throw Exception("The outputer of a conversion must be a convert outputer");
     outputer->SetStatus(&FConverter->Status());
     outputer->Initialize();
+    // One reject file for the run: its items' tables share the run's suffix.
+    FRejects.reset();
+    if (!ConvertSession->ConvertOptions->RejectFile.empty()) {
+      FRejects = std::make_unique<TRejectFile>(ConvertSession->ConvertOptions->RejectFile);
+      FRejects->CheckWritable();
+    }
+    FConverter->Rejects = FRejects.get();
     Convert();
     result = true;
   } catch (const std::exception& raised) {
@@ -521,6 +597,8 @@ bool TConvertSessionExecutor::Execute() {
     if (Outputer) Outputer->LogFailure(e.Message);
     LogErrorWithTrace("In TConvertSessionExecutor.Execute, " + e.Message, e);
   }
+  FConverter->Rejects = nullptr;
+  FRejects.reset();
   AppShowError("Convert Has Exception.");
   ConvertSession->AfterExecute();
   return result;
@@ -542,7 +620,7 @@ void TConvertSessionExecutor::Convert() {
       break;
     }
     if (ConvertSession->IsItemSkipped(i)) continue;
-    FConverter->BeginItem();
+    FConverter->BeginItem(RejectTableBase(i));
     const char* stage = "ConfigOne";
     const char* logPrefix = "In ConvertSession.ConfigOne, ";
     try {
@@ -564,6 +642,7 @@ void TConvertSessionExecutor::Convert() {
         continue;
       }
       if (!FConverter->VerifyPassed().empty()) Outputer->Log(FConverter->VerifyPassed());
+      if (!FConverter->CheckSummary().empty()) Outputer->Log(FConverter->CheckSummary());
       if (FConverter->WasStopped() || FConverter->LimitExceeded() || FConverter->FatalErrorInLastItem())
         ResultCode = 3;
       else if (status.ErrorRows > 0 && ResultCode == 0)
@@ -584,6 +663,15 @@ void TConvertSessionExecutor::Convert() {
   Stopped = false;
   Outputer->Log("Total Convert Records: " + std::to_string(FTotalRecords));
   Outputer->Log("End Convert");
+}
+
+std::string TConvertSessionExecutor::RejectTableBase(int index) const {
+  std::string name = ConvertSession->GetItemSourceName(index);
+  if (!Trim(name).empty()) return name;
+  if (auto* table = dynamic_cast<TTableSourceOptions*>(ConvertSession->SourceOptions.get()))
+    name = table->GetSourceTable();
+  // A query has no table of its own to be named after.
+  return Trim(name).empty() ? std::string("query") : name;
 }
 
 void TConvertSessionExecutor::ReportItem(int index, bool succeeded) {

@@ -10,6 +10,7 @@
 #include "engine/UOutputer.h"
 
 class TConvertSession;
+class TRejectFile;
 class TDataReader;
 class TDataWriter;
 class TDBWriter;
@@ -127,8 +128,16 @@ class TDataConverter : public TIterativeConverter {
   // the one saying that it passed.
   const std::string& VerifyFailure() const { return FVerifyFailure; }
   const std::string& VerifyPassed() const { return FVerifyPassed; }
-  // Forgets what the previous item left, before an item's first stage.
-  void BeginItem() {
+  // With the session's CheckOnly option, the line that sums up the dry run of the item
+  // just run; empty otherwise.
+  const std::string& CheckSummary() const { return FCheckSummary; }
+  // Where rejected rows are kept, or none; not owned.
+  TRejectFile* Rejects = nullptr;
+  // Forgets what the previous item left, before an item's first stage; sourceName names
+  // the item's table in the reject file.
+  void BeginItem(const std::string& sourceName = std::string()) {
+    ItemSourceName = sourceName;
+    FCheckSummary.clear();
     WrittenBeforeFailure = 0;
     FVerifyFailure.clear();
     FVerifyPassed.clear();
@@ -154,6 +163,10 @@ class TDataConverter : public TIterativeConverter {
   // Compares what the destination reports with the rows converted.
   void VerifyItem();
   void RowFailed(TPendingRow* row, const std::string& message, const Exception& e);
+  // ReportRowError, and the row kept in the reject file when there is one.
+  void ReportRejected(const TRowValues& values, int64_t rowNumber, const std::string& message, const Exception& e);
+  void EndRejects();
+  void SumUpCheck();
   void ReadValue(int index, TFieldValue& value);
   std::string ColumnValueText(int index);
 
@@ -171,6 +184,9 @@ class TDataConverter : public TIterativeConverter {
   int64_t ErrorsBeforePending = 0;
   int64_t StoppedAtRow = 0;  // the last row a settled stop let through
   bool Verifying = false;
+  bool Checking = false;
+  std::string FCheckSummary;
+  std::string ItemSourceName;
   int64_t CountBefore = 0;
   std::string FVerifyFailure;
   std::string FVerifyPassed;
@@ -194,6 +210,8 @@ class TConvertSessionExecutor : public TSessionExecutor {
 
  private:
   void ReportItem(int index, bool succeeded);
+  // What the item's table in the reject file is named after: its source table.
+  std::string RejectTableBase(int index) const;
   // Through LogSink, when there is one.
   void AppShowError(const std::string& text);
   void LogErrorWithTrace(const std::string& text, const Exception& e);
@@ -203,4 +221,5 @@ class TConvertSessionExecutor : public TSessionExecutor {
   TConvertSession* ConvertSession = nullptr;
   std::unique_ptr<TDataConverter> FConverter;
   TBatchOutputer* BatchOutputer = nullptr;
+  std::unique_ptr<TRejectFile> FRejects;
 };

@@ -136,11 +136,18 @@ void TTransveyBatchLoadSession::ConfigOne(int index) {
   LoadItemPreview();
 
   bool created = SameText(destName, TTransveyTableMapOptions::ToBeCreated);
+  // A dry run or a script only plans the table: nothing is created in the database.
+  bool planned = created && ConvertOptions->PlansOnly();
   TStringList mappedFields;
-  if (created) destName = CreateDestTable(sourceName, mappedFields);
+  TStringList plannedColumns;
+  std::string plannedSql;
+  if (created) destName = CreateDestTable(sourceName, mappedFields, planned, plannedColumns, plannedSql);
   TBatchDBDestOptions& dest = BatchDestOptions();
   dest.SetDestTable(destName);
-  TableDestOptions->LoadDestFields();
+  if (planned)
+    TableDestOptions->PlanDestFields(plannedColumns, plannedSql);
+  else
+    TableDestOptions->LoadDestFields();
 
   if (created) {
     MapCreatedTable(mappedFields);
@@ -162,7 +169,9 @@ void TTransveyBatchLoadSession::ConfigOne(int index) {
   }
 }
 
-std::string TTransveyBatchLoadSession::CreateDestTable(const std::string& sourceName, TStringList& mappedFields) {
+std::string TTransveyBatchLoadSession::CreateDestTable(const std::string& sourceName, TStringList& mappedFields,
+                                                       bool planOnly, TStringList& plannedColumns,
+                                                       std::string& plannedSql) {
   if (!SourceDBObjectFactory || !SourceDBObjectFactory->Dictionary())
     throw Exception("No source database to create the table from");
   TDBDictionary& source = *SourceDBObjectFactory->Dictionary();
@@ -170,7 +179,15 @@ std::string TTransveyBatchLoadSession::CreateDestTable(const std::string& source
   TCreateDestTableCommand command(DestDBObjectFactory, LogSink);
   std::string destKind = DestDBObjectFactory->Dictionary() ? DestDBObjectFactory->Dictionary()->GetProviderName() : "";
   // In the destination schema of the session, where the destination columns are looked up.
-  command.Execute(source.GetProviderName(), destKind, sourceName, *columns, BatchDestOptions().DestSchema);
+  if (planOnly) {
+    command.Plan(source.GetProviderName(), destKind, sourceName, *columns, BatchDestOptions().DestSchema);
+    plannedColumns = command.PlannedColumns();
+    TStringList statements = command.PlannedSql();
+    for (int i = 0; i < statements.Count(); ++i)
+      if (!Trim(statements[i]).empty()) plannedSql += statements[i] + ";\r\n";
+  } else {
+    command.Execute(source.GetProviderName(), destKind, sourceName, *columns, BatchDestOptions().DestSchema);
+  }
   mappedFields = command.Helper()->FieldTypes;
   return sourceName;
 }

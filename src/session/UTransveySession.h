@@ -75,7 +75,10 @@ class TTransveyBatchLoadSession : public TBatchLoadSession {
  private:
   // Creates the destination table for sourceName and returns its name; mappedFields
   // gets name=type of the source columns that became columns, in order.
-  std::string CreateDestTable(const std::string& sourceName, TStringList& mappedFields);
+  // With planOnly the table is not created: plannedColumns gets its name=type columns
+  // and plannedSql its statements, each closed by ";" and a line break.
+  std::string CreateDestTable(const std::string& sourceName, TStringList& mappedFields, bool planOnly,
+                              TStringList& plannedColumns, std::string& plannedSql);
   // The map of a table just created: the n-th destination column takes the n-th source
   // column that became a column.
   void MapCreatedTable(const TStringList& mappedFields);

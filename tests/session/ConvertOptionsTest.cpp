@@ -230,6 +230,35 @@ TEST(ConvertOptionsTest, VerifyIsWrittenOnlyWhenOn) {
   }
 }
 
+// RejectFile likewise: only a session that keeps its rejected rows has the key. The
+// run's own switches (a dry run, a script) never reach the file.
+TEST(ConvertOptionsTest, RejectFileIsWrittenOnlyWhenSetAndRunSwitchesNever) {
+  TempDir dir;
+  std::string path = dir.Path() + "/r.uld";
+  const std::string plain = "[Load]\r\nErrorsToAllow=7\r\nLogFile=\r\n";
+  TConvertOptions convert;
+  convert.ErrorsToAllow = 7;
+  convert.CheckOnly = true;
+  convert.SqlFile = "/tmp/script.sql";
+  convert.SaveToFile(path, "Load");
+  EXPECT_EQ(ReadFileBytes(path), plain);
+
+  convert.RejectFile = "/data/my rejects.sqlite";
+  convert.SaveToFile(path, "Load");
+  EXPECT_EQ(ReadFileBytes(path), plain + "RejectFile=/data/my rejects.sqlite\r\n");
+  TConvertOptions loaded;
+  loaded.LoadFromFile(path, "Load");
+  EXPECT_EQ(loaded.RejectFile, "/data/my rejects.sqlite");
+  EXPECT_FALSE(loaded.CheckOnly);
+  EXPECT_TRUE(loaded.SqlFile.empty());
+  loaded.RejectFile.clear();
+  EXPECT_FALSE(loaded.SameAs(convert));
+
+  convert.RejectFile.clear();
+  convert.SaveToFile(path, "Load");
+  EXPECT_EQ(ReadFileBytes(path), plain);
+}
+
 TEST(ConvertOptionsTest, MalformedColumnsRaiseAndLeaveColumnsAsTheyWere) {
   TempDir dir;
   std::string path = dir.Path() + "/c.uld";

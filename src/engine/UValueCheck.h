@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+#include "dac/UDataAccess.h"
+
+// Whether the destination would take value as a date, time or timestamp of type: with
+// format, as DB2's TIMESTAMP_FORMAT reads it (the elements YYYY, MM, DD, HH24, HH12,
+// HH, MI, SS, NNNNNN, FF1 to FF12, FF, AM, PM; any other character stands for one
+// separator); without one, in the ISO forms the database reads on its own. A format
+// holding other elements (month or day names, ...) cannot be judged here: true.
+bool DateTimeTextAccepted(const std::string& value, const std::string& format, TFieldType type);
+
+// The digits before the decimal point of a plain decimal text ("-0012.50" has 2).
+int IntegerDigits(const std::string& decimal);
