@@ -34,8 +34,10 @@
 #include "session/UTransveySession.h"
 #include "ui/UDBTableLoadForm.h"
 #include "ui/UFileNameEdit.h"
+#include "ui/UHelp.h"
 #include "ui/UProgressConvertOutputer.h"
 #include "ui/UUiDialogs.h"
+#include "ui/UViewDataForm.h"
 
 namespace {
 
@@ -857,10 +859,17 @@ TDBBatchLoadForm::TDBBatchLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   auto* tableButtons = new QHBoxLayout;
   tableButtons->addWidget(Named(new QPushButton("Select All"), "btnSelectAll"));
   tableButtons->addWidget(Named(new QPushButton("Select None"), "btnSelectNone"));
+  // The rows of the current row's SQLite table, and of its DB2 table in the chosen schema.
   auto* btnViewData = Named(new QPushButton("View Data"), "btnViewData");
-  // The data window is not part of this window yet.
-  btnViewData->setEnabled(false);
+  connect(btnViewData, &QPushButton::clicked, this, [this] {
+    RunAction([this] { ShowRowData(false); });
+  });
   tableButtons->addWidget(btnViewData);
+  auto* btnShowTableData = Named(new QPushButton("Show Table Data"), "btnShowTableData");
+  connect(btnShowTableData, &QPushButton::clicked, this, [this] {
+    RunAction([this] { ShowRowData(true); });
+  });
+  tableButtons->addWidget(btnShowTableData);
   tableButtons->addStretch();
   tablesLayout->addLayout(tableButtons);
   topLayout->addWidget(tables, 1);
@@ -884,6 +893,9 @@ TDBBatchLoadForm::TDBBatchLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   auto* btnSaveSession = Named(new QPushButton("Save Session"), "btnSaveSession");
   connect(btnSaveSession, &QPushButton::clicked, this, [this] { SaveSessionFromButton(); });
   run->addWidget(btnSaveSession);
+  auto* btnHelp = Named(new QPushButton("Help"), "btnHelp");
+  connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(HelpPage::ImportAllTables); });
+  run->addWidget(btnHelp);
   run->addStretch();
   topLayout->addLayout(run);
   splitter->addWidget(top);
@@ -971,4 +983,15 @@ TDBBatchLoadForm* CreateBatchLoadForm(TDBObjectFactory* sourceDB, TDBObjectFacto
     }
   }
   return form.release();
+}
+
+void TDBBatchLoadForm::ShowRowData(bool dest) {
+  TTransveyTableMapController& map = TableMap();
+  int row = map.grdTables->currentRow();
+  if (row < 0) return;
+  map.ShowData = [this](TDBObjectFactory* database, const std::string& sql) { ShowViewData(database, sql, this); };
+  if (dest)
+    map.ShowDestData(row);
+  else
+    map.ShowSourceData(row);
 }

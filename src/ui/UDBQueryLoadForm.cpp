@@ -26,6 +26,7 @@
 #include "session/UDBConvertOptions.h"
 #include "session/UTransveySession.h"
 #include "ui/UFileNameEdit.h"
+#include "ui/UHelp.h"
 #include "ui/UUIPackage.h"
 #include "ui/UUiDialogs.h"
 #include "ui/UWindowUIPackages.h"
@@ -232,6 +233,8 @@ void TTransveyQueryLoadSessionViewConfiguration::SetSession(TConvertSession* ses
   auto* dest = static_cast<TTableDestOptions*>(session->DestOptions.get());
   MapController->SetOptions(source, dest);
   PreviewController->SetOptions(source, dest);
+  // A query's table is proposed from its field names (Get Fields).
+  TableDest()->SourceOptions = static_cast<TDBSourceOptions*>(session->SourceOptions.get());
   PreviewController->DestNameOf = [this, dest](int position) -> std::string {
     if (position >= MapController->RowCount()) return "";
     int index = MapController->RowDest(position);
@@ -335,10 +338,7 @@ TDBQueryLoadForm::TDBQueryLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   cbbDestTable->setMinimumContentsLength(14);
   auto* tableRow = new QHBoxLayout;
   tableRow->addWidget(cbbDestTable, 1);
-  auto* btnNewTable = SpeedButton("btnNewTable", "Create New Table");
-  // The create-table dialog is not part of this window yet.
-  btnNewTable->setEnabled(false);
-  tableRow->addWidget(btnNewTable);
+  tableRow->addWidget(SpeedButton("btnNewTable", "Create New Table"));
   tableRow->addWidget(SpeedButton("btnRefreshTables", "Refresh Tables"));
   destForm->addRow(Buddy("Table", cbbDestTable, "lblTable"), tableRow);
   auto* cbbLoadType = Named(new QComboBox, "cbbLoadType");
@@ -383,6 +383,9 @@ TDBQueryLoadForm::TDBQueryLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   auto* btnSaveSession = Named(new QPushButton("Save Session"), "btnSaveSession");
   connect(btnSaveSession, &QPushButton::clicked, this, [this] { SaveSessionFromButton(); });
   loadLayout->addWidget(btnSaveSession);
+  auto* btnHelp = Named(new QPushButton("Help"), "btnHelp");
+  connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(HelpPage::ImportFromQuery); });
+  loadLayout->addWidget(btnHelp);
   loadLayout->addStretch();
   topLayout->addWidget(load);
   splitter->addWidget(top);

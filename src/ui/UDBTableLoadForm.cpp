@@ -35,6 +35,7 @@
 #include "session/UTransveySession.h"
 #include "ui/UCreateTableDlg.h"
 #include "ui/UFileNameEdit.h"
+#include "ui/UHelp.h"
 #include "ui/USaveSqlDlg.h"
 #include "ui/UUIPackage.h"
 #include "ui/UUiDialogs.h"
@@ -918,6 +919,9 @@ TDBTableLoadForm::TDBTableLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   connect(actSaveSession, &QAction::triggered, this, [this] { SaveSessionFromButton(); });
   connect(btnSaveSession, &QPushButton::clicked, actSaveSession, &QAction::trigger);
   loadLayout->addWidget(btnSaveSession);
+  auto* btnHelp = Named(new QPushButton("Help"), "btnHelp");
+  connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(HelpPage::ImportFromTable); });
+  loadLayout->addWidget(btnHelp);
   loadLayout->addStretch();
   topLayout->addWidget(load);
   splitter->addWidget(top);

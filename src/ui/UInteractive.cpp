@@ -22,6 +22,7 @@
 #include "ui/USessionSaveDlg.h"
 #include "ui/USqlForm.h"
 #include "ui/UUpdateCheck.h"
+#include "ui/UViewDataForm.h"
 
 void InstallFrontEnd(TDBConvertApp& app) {
   app.FrontEnd.RunInteractive = [&app]() -> int {
@@ -83,9 +84,12 @@ void InstallFrontEnd(TDBConvertApp& app) {
     };
     TUpdateCheck updateCheck(&app.UserSettings, FERROVAN_VERSION, &main);
     main.CheckUpdate = [&updateCheck] { updateCheck.StartManual(); };
+    // The table window's Show Table Data and Show Table Count run in a SQL window.
+    DestSqlHandler() = [&main](TDBObjectFactory*, const std::string& sql, QWidget*) { main.RunSql(sql); };
     main.show();
     updateCheck.StartAutomatic();
     int result = qt.exec();
+    DestSqlHandler() = nullptr;
     creator->OnShowDialogForSession = nullptr;
     return result == 0 ? ecSuccess : ecException;
   };

@@ -31,21 +31,25 @@ def odbc_rows(sql):
     return [tuple(line.split("\t")) for line in result.stdout.splitlines() if line.strip()]
 
 
-def run_dest_sql(folder, sql):
-    """Runs sql on DB2 through the program's own command line."""
-    script = os.path.join(folder, "create.sql")
-    log = os.path.join(folder, "create.log")
-    with open(script, "w") as f:
-        f.write(sql)
+def run_program(folder, action):
+    """Runs the program's command line with the Chinook file, the DB2 test server and action."""
     args = [os.environ["FERROVAN_DESKTOP_BINARY"], "sqlite_database=" + chinook_file(),
             "db2_username=" + os.environ["FERROVAN_TEST_DB2_USER"],
             "db2_password=" + os.environ["FERROVAN_TEST_DB2_PASSWORD"],
             "db2_server=" + os.environ["FERROVAN_TEST_DB2_DATABASE"], "db2_protocol=TCPIP",
             "db2_hostname=" + os.environ["FERROVAN_TEST_DB2_HOST"], "db2_port=" + os.environ["FERROVAN_TEST_DB2_PORT"],
-            "dest_sql=" + script, "logfile=" + log]
+            action, "logfile=" + os.path.join(folder, "run.log")]
     result = subprocess.run(args, capture_output=True, text=True, timeout=120)
     if result.returncode != 0:
-        fail("dest_sql ended with %d: %s %s" % (result.returncode, result.stdout, result.stderr))
+        fail("%s ended with %d: %s %s" % (action, result.returncode, result.stdout, result.stderr))
+
+
+def run_dest_sql(folder, sql):
+    """Runs sql on DB2 through the program's own command line."""
+    script = os.path.join(folder, "create.sql")
+    with open(script, "w") as f:
+        f.write(sql)
+    run_program(folder, "dest_sql=" + script)
 
 
 def choose_item(app, combo, name):
@@ -89,6 +93,7 @@ def table_rows(table):
 
 def main():
     table = "QI_ARTIST_%d" % os.getpid()
+    second = "QI_ARTIST_CLI_%d" % os.getpid()
     work = tempfile.mkdtemp(prefix="query-import-")
     run_dest_sql(work, 'create table "%s" ("ARTISTID" integer, "NAME" varchar(120))' % table)
 
@@ -125,9 +130,37 @@ def main():
         act(find(wizard, pyatspi.ROLE_PUSH_BUTTON, "Cancel"), "Press")
         wait_for("the wizard to close", lambda: not find(app, pyatspi.ROLE_DIALOG, "Open a DB query"))
 
-        # The window's session was never saved: leaving asks, and No leaves.
+        # The session, saved through the Save Session window, runs from the command line
+        # into a second table with the same rows.
+        session = os.path.join(work, "artists.ulq")
+        act_opening_modal(find(frame, pyatspi.ROLE_PUSH_BUTTON, "Save Session"))
+        saver = wait_for("the window \"Save Session\"", lambda: find(app, pyatspi.ROLE_DIALOG, "Save Session"))
+        set_text(wait_for("the \"Session File\" box", lambda: labelled(saver, pyatspi.ROLE_TEXT, "Session File")),
+                 session)
+        act_opening_modal(find(saver, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+        wait_for("the Save Session window to close", lambda: not find(app, pyatspi.ROLE_DIALOG, "Save Session"))
+
+        def saved():
+            # The file may be seen while it is written.
+            with open(session) as f:
+                text = f.read()
+            return text if ("DestTable=" + table) in text else None
+
+        text = wait_for("the session file naming DestTable=" + table, saved)
+        copy = os.path.join(work, "artists-cli.ulq")
+        with open(copy, "w") as f:
+            f.write(text.replace("DestTable=" + table, "DestTable=" + second))
+        run_dest_sql(work, 'create table "%s" ("ARTISTID" integer, "NAME" varchar(120))' % second)
+        run_program(work, "session=" + copy)
+        every = 'select "ARTISTID", "NAME" from "%s" order by 1'
+        by_window, by_command_line = odbc_rows(every % table), odbc_rows(every % second)
+        if len(by_window) != 99 or by_window != by_command_line:
+            fail("the command line's rows differ from the window's: %d against %d rows" %
+                 (len(by_command_line), len(by_window)))
+        print("the saved session gave the same 99 rows from the command line")
+
+        # The session is saved: leaving asks nothing.
         act_opening_modal(menu_item(frame, "Exit"))
-        act(wait_for("the question to save the session", lambda: find(app, pyatspi.ROLE_PUSH_BUTTON, "No")), "Press")
         try:
             code = program.wait(timeout=TIMEOUT)
         except subprocess.TimeoutExpired:

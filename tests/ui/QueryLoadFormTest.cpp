@@ -22,6 +22,7 @@
 #include "support/RunFerrovan.h"
 #include "support/TempDir.h"
 #include "ui/UAccessibility.h"
+#include "ui/UCreateTableDlg.h"
 #include "ui/UDBQueryLoadForm.h"
 #include "ui/UDBQueryLoadWizard.h"
 #include "ui/UUiDialogs.h"
@@ -140,12 +141,20 @@ class QueryLoadFormTest : public QObject {
   void TheWindowIsLabelledAndGetFieldsFillsTheGridAndPreview() {
     TWindow w;
     QCOMPARE(w.Form->windowTitle(), QString("Import From Query"));
-    QVERIFY(!w.Find<QAbstractButton>("btnNewTable")->isEnabled());
     w.TypeSql(PeopleQuery);
     w.Click("btnGetFields");
     QCOMPARE(J(w.Messages), QString());
     QCOMPARE(J(w.SourceFieldsInGrid()), QString("id / name / born"));
     QCOMPARE(w.Source().ItemName, std::string("Data"));
+    // A query has no table to read types from: the dialog proposes its field names.
+    QStringList proposed;
+    w.Form->QueryConfiguration()->TableDest()->ShowCreateTableDialog = [&](TCreateTableDlg& dialog) {
+      for (int r = 0; r < dialog.grdColumns->rowCount(); ++r)
+        proposed << dialog.grdColumns->item(r, TCreateTableDlg::colName)->text();
+      return false;
+    };
+    w.Click("btnNewTable");
+    QCOMPARE(proposed.join(" / "), QString("id / name / born"));
     auto* preview = w.Find<QTableWidget>("grdPreview");
     QCOMPARE(preview->rowCount(), 2);
     QCOMPARE(preview->item(1, 2)->text(), QString("Bo"));
