@@ -8,6 +8,7 @@
 #include "app/UConvertSettings.h"
 #include "base/UExceptions.h"
 #include "ui/UDBTableLoadForm.h"
+#include "ui/UDBTableLoadWizard.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
 
@@ -27,6 +28,10 @@ void InstallFrontEnd(TDBConvertApp& app) {
       return CreateTableLoadForm(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
                                  app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(), app.SessionManager(),
                                  &app, fileName);
+    };
+    main.ShowTableWizard = [&app, &main] {
+      RunTableWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), app.SourceConvertObjectFactory(),
+                     app.DestConvertObjectFactory(), app.SessionManager(), &app, &main);
     };
     TLogonUiSeams seams;
     seams.ShowExceptionReport = [&app](const std::string& text) {

@@ -60,6 +60,8 @@ class TMainForm : public QMainWindow {
   // Creates the window of a kind, loaded from the file when one is given; nullptr
   // when that kind of window is not available.
   std::function<QWidget*(TChildKind kind, const std::string& fileName)> CreateChildWindow;
+  // Runs the table wizard until it closes.
+  std::function<void()> ShowTableWizard;
   std::function<void(const QString& text)> ShowMessage;
   std::function<bool()> ShowLogonDialog;
   std::function<void()> ShowStartDialog;
