@@ -244,6 +244,10 @@ class TableWizardTest : public QObject {
     QCOMPARE(J(w.DestRows()), J(ChinookGenres()));
     QVERIFY(last->memOutput->toPlainText().contains("End Convert"));
     QVERIFY(last->btnClose->isEnabled() && last->btnBack->isEnabled() && !last->btnStop->isEnabled());
+    if (const char* shots = std::getenv("FERROVAN_UI_SCREENSHOTS"))
+      for (int i = 0; i < w.Wizard->DialogCount(); ++i)
+        QVERIFY(
+            w.Wizard->Dialog(i)->grab().save(QString(shots) + "/table-wizard-page" + QString::number(i + 1) + ".png"));
 
     std::string sessionFile = w.Dir.Path() + "/genre.uld";
     w.Manager.SaveDialog = [&](const std::string&, const std::string&, const std::string&, const std::string&) {
