@@ -29,9 +29,17 @@ void InstallFrontEnd(TDBConvertApp& app) {
                                  app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(), app.SessionManager(),
                                  &app, fileName);
     };
+    // From the event loop, not inside the menu's or the start window's handler: the wizard
+    // runs until it closes, and the caller (a screen reader's action, the start window
+    // that closes itself) must not wait for it.
     main.ShowTableWizard = [&app, &main] {
-      RunTableWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), app.SourceConvertObjectFactory(),
-                     app.DestConvertObjectFactory(), app.SessionManager(), &app, &main);
+      QMetaObject::invokeMethod(
+          &main,
+          [&app, &main] {
+            RunTableWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), app.SourceConvertObjectFactory(),
+                           app.DestConvertObjectFactory(), app.SessionManager(), &app, &main);
+          },
+          Qt::QueuedConnection);
     };
     TLogonUiSeams seams;
     seams.ShowExceptionReport = [&app](const std::string& text) {
