@@ -49,7 +49,13 @@ void TGUIProgressMonitor::SetMax(int64_t count) {
 }
 
 void TGUIProgressMonitor::ShowPosition(int64_t done) {
-  if (Bar) Bar->setValue(BarUnits(done, Max));
+  if (Bar) {
+    // The bar draws itself at once when its text changes; off, it is drawn with the texts
+    // at the run's next event handling, once for all of them.
+    Bar->setUpdatesEnabled(false);
+    Bar->setValue(BarUnits(done, Max));
+    Bar->setUpdatesEnabled(true);
+  }
   if (Max > 0 && PercentLabel) {
     char text[32];
     std::snprintf(text, sizeof text, "%.0f %%", static_cast<double>(done) * 100 / static_cast<double>(Max));

@@ -32,7 +32,7 @@ class TGUIProgressMonitor : public TProgressMonitor {
   // Between rows the display follows the run at most this often; SetPosition (the end
   // of a run) always shows. Drawing the bar and the texts costs as much as writing
   // hundreds of rows, and a display that changes faster cannot be read anyway.
-  std::chrono::milliseconds ShowInterval{100};
+  std::chrono::milliseconds ShowInterval{250};
 
  private:
   void ShowPosition(int64_t done);
