@@ -1,11 +1,13 @@
 #include "ui/UConvertWizard.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "session/UConvertSession.h"
 #include "ui/UConvertSessionExecuteController.h"
@@ -159,7 +161,42 @@ void TConvertWizard::Build() {
   };
 }
 
-int TConvertWizard::Show() { return Dialog(0)->exec(); }
+namespace {
+
+// Ends a loop once none of the dialogs it watches is shown.
+class TAllHiddenWatch : public QObject {
+ public:
+  TAllHiddenWatch(const std::vector<std::unique_ptr<TWizardDlg>>& dialogs, QEventLoop& loop)
+      : Dialogs(dialogs), Loop(loop) {
+    for (auto& dialog : Dialogs) dialog->installEventFilter(this);
+  }
+  ~TAllHiddenWatch() override {
+    for (auto& dialog : Dialogs) dialog->removeEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide &&
+        std::none_of(Dialogs.begin(), Dialogs.end(), [](auto& dialog) { return dialog->isVisible(); }))
+      Loop.quit();
+    return false;
+  }
+
+ private:
+  const std::vector<std::unique_ptr<TWizardDlg>>& Dialogs;
+  QEventLoop& Loop;
+};
+
+}  // namespace
+
+int TConvertWizard::Show() {
+  // Not the first dialog's exec: Next hides that dialog, which would end its loop
+  // and the wizard with it while the next page is on the screen.
+  for (auto& dialog : Dialogs) dialog->setWindowModality(Qt::ApplicationModal);
+  QEventLoop loop;
+  TAllHiddenWatch watch(Dialogs, loop);
+  Dialog(0)->show();
+  if (Dialog(0)->isVisible()) loop.exec(QEventLoop::DialogExec);
+  return LastDialog() ? LastDialog()->result() : 0;
+}
 
 TConvertDlg* TConvertWizard::LastDialog() const {
   return Dialogs.empty() ? nullptr : dynamic_cast<TConvertDlg*>(Dialogs.back().get());

@@ -78,7 +78,7 @@ class TConvertWizard {
 
   // Everything in the order the dialogs need it; once, after construction.
   void Build();
-  // The first dialog, modally.
+  // The first dialog, modally; returns once none of the wizard's dialogs is shown.
   int Show();
 
   // Validates the page's controllers; then the next dialog, or from the page before

@@ -15,6 +15,7 @@
 #include "ui/UDBQueryLoadForm.h"
 #include "ui/UDBQueryLoadWizard.h"
 #include "ui/UDBTableLoadForm.h"
+#include "ui/UDBTableLoadWizard.h"
 #include "ui/UExceptionReportForm.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
@@ -57,17 +58,39 @@ void InstallFrontEnd(TDBConvertApp& app) {
                                  app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(), app.SessionManager(),
                                  &app, fileName);
     };
-    main.RunQueryWizard = [&app] {
-      auto wizard =
-          CreateQueryWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), app.SourceConvertObjectFactory(),
-                            app.DestConvertObjectFactory(), app.SessionManager(), &app);
-      RunQueryWizard(*wizard);
+    // The wizards start from the event loop, not inside the menu's or the start window's
+    // handler: a wizard runs until it closes, and the caller (a screen reader's action, the
+    // start window that closes itself) must not wait for it.
+    main.ShowTableWizard = [&app, &main] {
+      QMetaObject::invokeMethod(
+          &main,
+          [&app, &main] {
+            RunTableWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), app.SourceConvertObjectFactory(),
+                           app.DestConvertObjectFactory(), app.SessionManager(), &app, &main);
+          },
+          Qt::QueuedConnection);
     };
-    main.ShowAllTablesWizard = [&app] {
-      auto wizard =
-          CreateBatchWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), app.SourceConvertObjectFactory(),
-                            app.DestConvertObjectFactory(), app.SessionManager(), &app);
-      wizard->Show();
+    main.RunQueryWizard = [&app, &main] {
+      QMetaObject::invokeMethod(
+          &main,
+          [&app] {
+            auto wizard = CreateQueryWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
+                                            app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(),
+                                            app.SessionManager(), &app);
+            RunQueryWizard(*wizard);
+          },
+          Qt::QueuedConnection);
+    };
+    main.ShowAllTablesWizard = [&app, &main] {
+      QMetaObject::invokeMethod(
+          &main,
+          [&app] {
+            auto wizard = CreateBatchWizard(app.SourceDBObjectFactory(), app.DestDBObjectFactory(),
+                                            app.SourceConvertObjectFactory(), app.DestConvertObjectFactory(),
+                                            app.SessionManager(), &app);
+            wizard->Show();
+          },
+          Qt::QueuedConnection);
     };
     TLogonUiSeams seams;
     seams.ShowExceptionReport = [&app](const std::string& text) {

@@ -223,8 +223,12 @@ TMainForm::TMainForm(TDBObjectFactory* source, TDBObjectFactory* dest, TSettings
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
       SaveWorkspace(dialog.selectedFiles().first().toStdString());
   });
-  actWizardTable =
-      action("actWizardTable", "Import From Table Wizard", [this] { NotAvailable("Import From Table Wizard"); });
+  actWizardTable = action("actWizardTable", "Import From Table Wizard", [this] {
+    if (ShowTableWizard)
+      ShowTableWizard();
+    else
+      NotAvailable("Import From Table Wizard");
+  });
   actWizardQuery = action("actWizardQuery", "Import From Query Wizard", [this] {
     if (RunQueryWizard)
       RunQueryWizard();

@@ -60,6 +60,8 @@ class TMainForm : public QMainWindow {
   // Creates the window of a kind, loaded from the file when one is given; nullptr
   // when that kind of window is not available.
   std::function<QWidget*(TChildKind kind, const std::string& fileName)> CreateChildWindow;
+  // Runs the table wizard until it closes.
+  std::function<void()> ShowTableWizard;
   // Runs the query wizard until its dialogs close; unset, the wizard is not available.
   std::function<void()> RunQueryWizard;
   std::function<void(const QString& text)> ShowMessage;

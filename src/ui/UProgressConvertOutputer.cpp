@@ -31,6 +31,7 @@ void TGUIProgressMonitor::Bind(QProgressBar* bar, QLabel* message, QLabel* notif
 }
 
 void TGUIProgressMonitor::Reset() {
+  LastShown = {};
   if (Bar) {
     Bar->setValue(0);
     Bar->repaint();
@@ -49,19 +50,24 @@ void TGUIProgressMonitor::SetMax(int64_t count) {
 
 void TGUIProgressMonitor::ShowPosition(int64_t done) {
   if (Bar) {
+    // The bar draws itself at once when its text changes; off, it is drawn with the texts
+    // at the run's next event handling, once for all of them.
+    Bar->setUpdatesEnabled(false);
     Bar->setValue(BarUnits(done, Max));
-    Bar->repaint();
+    Bar->setUpdatesEnabled(true);
   }
   if (Max > 0 && PercentLabel) {
     char text[32];
     std::snprintf(text, sizeof text, "%.0f %%", static_cast<double>(done) * 100 / static_cast<double>(Max));
     PercentLabel->setText(text);
-    PercentLabel->repaint();
   }
 }
 
 void TGUIProgressMonitor::Progress(int64_t done) {
   if (done % GetStep() != 0) return;
+  auto now = std::chrono::steady_clock::now();
+  if (LastShown != std::chrono::steady_clock::time_point{} && now - LastShown < ShowInterval) return;
+  LastShown = now;
   ShowPosition(done);
   double elapsed = TConvertStatus::NowTicks() - StartTime;
   double remaining = EstimateRemaining(elapsed, static_cast<double>(done), static_cast<double>(Max));
@@ -74,13 +80,11 @@ void TGUIProgressMonitor::SetPosition(int64_t done) { ShowPosition(done); }
 void TGUIProgressMonitor::SetMessage(const std::string& text) {
   if (!NotifyLabel) return;
   NotifyLabel->setText(QString::fromStdString(text));
-  NotifyLabel->repaint();
 }
 
 void TGUIProgressMonitor::SetStatusText(const std::string& text) {
   if (!MessageLabel) return;
   MessageLabel->setText(QString::fromStdString(text));
-  MessageLabel->repaint();
 }
 
 void TProgressConvertOutputer::Bind(QProgressBar* bar, QLabel* message, QLabel* notify, QLabel* percent,

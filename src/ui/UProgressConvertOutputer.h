@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -28,8 +29,14 @@ class TGUIProgressMonitor : public TProgressMonitor {
 
   int64_t GetMax() const { return Max; }
 
+  // Between rows the display follows the run at most this often; SetPosition (the end
+  // of a run) always shows. Drawing the bar and the texts costs as much as writing
+  // hundreds of rows, and a display that changes faster cannot be read anyway.
+  std::chrono::milliseconds ShowInterval{250};
+
  private:
   void ShowPosition(int64_t done);
+  std::chrono::steady_clock::time_point LastShown;
 
   QProgressBar* Bar = nullptr;
   QLabel* MessageLabel = nullptr;
