@@ -151,8 +151,6 @@ TSetTableDlg::TSetTableDlg(QWidget* parent)
   cbbDestTable->setMaxVisibleItems(16);
   auto* tableRow = new QHBoxLayout;
   tableRow->addWidget(cbbDestTable, 1);
-  // Creating a table is the table window's dialog; the wizard offers it once that exists.
-  btnNewTable->setEnabled(false);
   tableRow->addWidget(btnNewTable);
   tableRow->addWidget(btnRefreshTables);
   form->addRow(Buddy("Table", cbbDestTable), tableRow);

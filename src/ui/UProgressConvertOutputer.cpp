@@ -66,7 +66,10 @@ void TGUIProgressMonitor::ShowPosition(int64_t done) {
 void TGUIProgressMonitor::Progress(int64_t done) {
   if (done % GetStep() != 0) return;
   auto now = std::chrono::steady_clock::now();
-  if (LastShown != std::chrono::steady_clock::time_point{} && now - LastShown < ShowInterval) return;
+  // The last step always shows: a monitor counting a few large steps (the tables of an
+  // all-tables run) may see no other call after it.
+  bool last = Max > 0 && done >= Max;
+  if (!last && LastShown != std::chrono::steady_clock::time_point{} && now - LastShown < ShowInterval) return;
   LastShown = now;
   ShowPosition(done);
   double elapsed = TConvertStatus::NowTicks() - StartTime;

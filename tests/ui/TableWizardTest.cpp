@@ -22,6 +22,7 @@
 #include "support/RunFerrovan.h"
 #include "support/TempDir.h"
 #include "ui/UAccessibility.h"
+#include "ui/UCreateTableDlg.h"
 #include "ui/UDBTableLoadWizard.h"
 #include "ui/UUiDialogs.h"
 
@@ -324,9 +325,15 @@ class TableWizardTest : public QObject {
       QCOMPARE(J(UnnamedInputControls(page)), QString());
       QCOMPARE(J(UncaptionedButtonsAndPages(page)), QString());
     }
-    auto* btnNewTable = w.Find<QAbstractButton>(1, "btnNewTable");
-    QVERIFY(!btnNewTable->isEnabled());
-    QCOMPARE(btnNewTable->text(), QString("Create New Table"));
+    // The destination page creates a table from the source's columns, as the window does.
+    QStringList proposed;
+    w.Wizard->TableConfiguration()->TableDest()->ShowCreateTableDialog = [&](TCreateTableDlg& dialog) {
+      for (int r = 0; r < dialog.grdColumns->rowCount(); ++r)
+        proposed << dialog.grdColumns->item(r, TCreateTableDlg::colName)->text();
+      return false;
+    };
+    w.Find<QAbstractButton>(1, "btnNewTable")->click();
+    QCOMPARE(proposed.join(" / "), QString("GenreId / Name"));
     QVERIFY(w.Wizard->Dialog(0)->StepImage->text().startsWith("<b>Open Source</b><br>Dest Table<br>"));
     QVERIFY(w.Wizard->Dialog(3)->StepImage->text().endsWith("<b>Import</b><br>"));
   }
