@@ -61,4 +61,14 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export FERROVAN_DESKTOP_BINARY="$binary" FERROVAN_DESKTOP_SHOTS="$shots"
 export FERROVAN_DESKTOP_FIXTURES="$here/../fixtures"
 
-dbus-run-session -- /usr/bin/python3 "$driver"
+status=0
+dbus-run-session -- /usr/bin/python3 "$driver" || status=$?
+if ((status != 0)); then
+  # What the display was doing when the driver gave up: a failure that comes and goes
+  # needs this to be told apart from a fault of the program.
+  if kill -0 "$xvfb_pid" 2>/dev/null; then state=running; else state=gone; fi
+  echo "desktop test: the driver ended with $status; Xvfb on $DISPLAY: $state" >&2
+  xdotool getdisplaygeometry >&2 || echo "desktop test: $DISPLAY does not answer" >&2
+  cat "$work/xvfb.log" >&2
+fi
+exit "$status"

@@ -27,6 +27,7 @@
 #include "ui/UDBBatchLoadWizard.h"
 #include "ui/UDBTableLoadForm.h"
 #include "ui/UUiDialogs.h"
+#include "ui/UViewDataForm.h"
 
 namespace {
 
@@ -130,7 +131,34 @@ class BatchLoadFormTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void cleanup() { UiDialogs() = {}; }
+  void cleanup() {
+    UiDialogs() = {};
+    TViewDataForm::ShowHook() = nullptr;
+  }
+
+  // The DB2 table of a row is the one in the chosen schema, not a table of that name in the
+  // connection's default schema; the SQLite side shows the source table's rows.
+  void ViewDataShowsBothSidesOfTheCurrentRowInTheChosenSchema() {
+    TWindow w;
+    RunScript(*w.Sides.Dest->Connection(), "create table if not exists \"ARTIST\" (\"ID\" integer)");
+    int row = -1;
+    for (int r = 0; r < w.Map().RowCount(); ++r)
+      if (w.Cell(r, TMapCtl::colSource) == "artist") row = r;
+    QVERIFY(row >= 0);
+    w.Grid()->setCurrentCell(row, TMapCtl::colSource);
+    QStringList shown;
+    TViewDataForm::ShowHook() = [&](TViewDataForm& form) {
+      QStringList rows;
+      for (int r = 0; r < form.Model->rowCount(); ++r)
+        rows << form.Model->data(form.Model->index(r, 0)).toString() + "|" +
+                    form.Model->data(form.Model->index(r, 1)).toString();
+      shown << rows.join(",");
+    };
+    w.Form->findChild<QPushButton*>("btnViewData")->click();
+    w.Form->findChild<QPushButton*>("btnShowTableData")->click();
+    QCOMPARE(J(w.Messages), QString());
+    QCOMPARE(shown.join(" / "), QString("1|Ann,2|Bo / 9|Old"));
+  }
 
   void TablesAreMatchedWithoutRegardToCaseAndTheWindowCanBeRead() {
     TWindow w;
