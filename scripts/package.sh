@@ -31,7 +31,8 @@ dpkg-deb -f "$deb" Package Version Architecture Depends Recommends Suggests
 echo "== dpkg -c"
 dpkg -c "$deb"
 echo "== lintian"
-lintian --no-tag-display-limit "$deb" || true
+tags=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'root privileges' || true)
+echo "${tags:-lintian: no tags}"
 
 [ "${1:-}" = "--no-root" ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
@@ -78,6 +79,8 @@ echo "== ferrovan --version"
 in_chroot ferrovan --version
 echo "== man ferrovan"
 in_chroot sh -c 'MANWIDTH=80 man ferrovan 2>/dev/null | head -40'
+echo "== the help Help > Content opens: beside the program, in share/ferrovan/help"
+in_chroot sh -c 'test -f "$(dirname "$(command -v ferrovan)")/../share/ferrovan/help/index.html" && echo "found $(readlink -f "$(dirname "$(command -v ferrovan)")/../share/ferrovan/help/index.html")"'
 echo "== without a display: ferrovan (no parameters)"
 set +e
 in_chroot ferrovan >"$out/nodisplay.out" 2>&1
