@@ -9,6 +9,7 @@
 #include "app/UConvertSettings.h"
 #include "base/UExceptions.h"
 #include "session/USessionManager.h"
+#include "ui/UApplication.h"
 #include "ui/UBatchFileDlg.h"
 #include "ui/UDBBatchLoadForm.h"
 #include "ui/UDBBatchLoadWizard.h"
@@ -31,8 +32,9 @@ void InstallFrontEnd(TDBConvertApp& app) {
     static int argc = 1;
     static char name[] = "ferrovan";
     static char* argv[] = {name, nullptr};
-    QApplication qt(argc, argv);
+    TFerrovanApplication qt(argc, argv);
     QApplication::setApplicationName("Ferrovan");
+    qt.OnUnhandledError = [&app](const std::exception& e) { app.HandleException(e); };
     app.SessionManager()->SaveDialog = ShowSessionSaveDialog;
     TMainForm main(app.SourceDBObjectFactory(), app.DestDBObjectFactory(), &app.UserSettings);
     main.ShowLaunch = app.AppSettings && app.AppSettings->ShowLaunch;
