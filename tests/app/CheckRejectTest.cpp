@@ -1,12 +1,16 @@
-// check=1 and rejectfile= over a copy of Chinook's invoices with broken rows: the dry
-// run names exactly the rows a real run then rejects and leaves the table as it was;
-// the reject file keeps those rows as read; a session over the mended reject file
-// completes the table. Runs the real program against the DB2 test server.
+// check=1, rejectfile= and verify=1 over a copy of Chinook's invoices with broken rows:
+// the dry run names exactly the rows a real run then rejects and leaves the table as it
+// was; the reject file keeps those rows as read; a session over the mended reject file
+// completes the table; the table's count confirms both runs, and gives away a trigger
+// or another connection that changed it. Runs the real program against the DB2 test
+// server.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,6 +58,10 @@ std::string Joined(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& l : lines) text += l + "\n";
   return text;
+}
+
+bool HasLine(const std::vector<std::string>& lines, const std::string& text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
 }
 
 // The row numbers of the rows the log reports as failed.
@@ -134,11 +142,17 @@ TEST_F(Db2CheckReject, CheckNamesTheRowsARunRejectsAndTheRejectFileMendsThem) {
       << checkText;
   EXPECT_EQ(DestRows(), before) << "the check changed the table";
 
-  // The real run rejects the same rows, and keeps them in a table of its own.
-  TProcessResult run = Run(Source, session, "\"rejectfile=" + rejects + "\"");
+  // The real run rejects the same rows, and keeps them in a table of its own; the
+  // table's own count confirms the rows that went in (row 10 was there before).
+  TProcessResult run = Run(Source, session, "verify=1 \"rejectfile=" + rejects + "\"");
   std::vector<std::string> runLog = LogTexts(Log);
-  EXPECT_EQ(run.ExitCode, 4) << Joined(runLog);
+  EXPECT_EQ(run.ExitCode, 4) << Joined(runLog) << run.Err;
   EXPECT_EQ(FailedRows(runLog), broken) << Joined(runLog);
+  EXPECT_TRUE(HasLine(runLog,
+                      "Verified: the table \"DB2INST1\".\"XT_INVOICE\" counts 409 rows more than before, as "
+                      "many as were converted."))
+      << Joined(runLog);
+  EXPECT_EQ(run.Err.find("Verify failed"), std::string::npos) << run.Err;
   EXPECT_EQ(DestRows().size(), 410u);
 
   TUniConnection file;
@@ -178,8 +192,13 @@ TEST_F(Db2CheckReject, CheckNamesTheRowsARunRejectsAndTheRejectFileMendsThem) {
   file.Disconnect();
   const std::string none = Dir.Path() + "/none.sqlite";
   TProcessResult rerun =
-      Run(rejects, Session("Inv_rejected_2", "1|2|3|4|5|6|7|8|9"), "\"rejectfile=" + none + "\"");
-  EXPECT_EQ(rerun.ExitCode, 0) << Joined(LogTexts(Log));
+      Run(rejects, Session("Inv_rejected_2", "1|2|3|4|5|6|7|8|9"), "verify=1 \"rejectfile=" + none + "\"");
+  std::vector<std::string> rerunLog = LogTexts(Log);
+  EXPECT_EQ(rerun.ExitCode, 0) << Joined(rerunLog) << rerun.Err;
+  EXPECT_TRUE(HasLine(rerunLog,
+                      "Verified: the table \"DB2INST1\".\"XT_INVOICE\" counts 3 rows more than before, as "
+                      "many as were converted."))
+      << Joined(rerunLog);
   EXPECT_FALSE(std::filesystem::exists(none)) << "a run without rejected rows made a reject file";
 
   std::vector<std::string> rows = DestRows();
@@ -189,6 +208,83 @@ TEST_F(Db2CheckReject, CheckNamesTheRowsARunRejectsAndTheRejectFileMendsThem) {
   EXPECT_NE(rows[6].find("|2021-02-01 00:00:00|"), std::string::npos) << rows[6];
   EXPECT_EQ(rows[9].find("old"), std::string::npos) << rows[9];
   EXPECT_EQ(QueryRows(Dest, "select sum(\"TOTAL\") from \"XT_INVOICE\""), std::vector<std::string>{"2328.60"});
+}
+
+// verify=1 over the same broken invoices fails the item when something other than the
+// run changes the table's count: a trigger on the table, or another connection deleting
+// rows while the run is under way. The run's own rejects do not count against it.
+TEST_F(Db2CheckReject, VerifyFailsWhenSomethingElseChangesTheCount) {
+  struct TCase {
+    const char* Name;
+    std::string Setup;             // SQL on the destination before the run
+    const char* ConcurrentDelete;  // SQL another connection runs while the run waits on it, or ""
+    const char* Failure;
+    size_t RowsAfter;
+  } const cases[] = {
+      {"a trigger drops customer 1's seven invoices",
+       "create or replace function xt_drop_customer_1() returns trigger language plpgsql as"
+       " 'begin if new.\"CUSTOMERID\" = 1 then return null; end if; return new; end';"
+       "create trigger xt_drop_customer_1 before insert on \"XT_INVOICE\" for each row"
+       " execute function xt_drop_customer_1()",
+       "",
+       "Verify failed: 409 rows were converted into the table \"DB2INST1\".\"XT_INVOICE\", but its row count went "
+       "from 1 to 403, 402 rows more.",
+       403},
+      {"another connection deletes five rows that were there",
+       "insert into \"XT_INVOICE\" select 1000 + i, 1, '2000-01-01 00:00:00', null, null, null, null, null, 1.00"
+       " from generate_series(1, 5) i",
+       "delete from \"XT_INVOICE\" where \"INVOICEID\" > 1000",
+       "Verify failed: 409 rows were converted into the table \"DB2INST1\".\"XT_INVOICE\", but its row count went "
+       "from 6 to 410, 404 rows more.",
+       410},
+  };
+  const std::string session = Session("Inv", "");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    RunScript(Dest,
+              "delete from \"XT_INVOICE\" where \"INVOICEID\" <> 10;"
+              "drop trigger if exists xt_drop_customer_1 on \"XT_INVOICE\"");
+    RunScript(Dest, c.Setup);
+    TProcessResult r;
+    // Declared first so that, should the test throw, the other connection goes (and its
+    // lock with it) before the run is waited for.
+    std::future<TProcessResult> running;
+    if (!*c.ConcurrentDelete) {
+      r = Run(Source, session, "verify=1");
+    } else {
+      // The other connection holds the table in share mode: the run counts the rows
+      // (a read is let through) and then waits at its first insert. Once the database
+      // shows it waiting, the other connection deletes and lets go. No timing is
+      // guessed; pg_locks is the test server's own view of who waits.
+      TUniConnection other;
+      Db2Server::Get().Configure(other);
+      other.Connect();
+      other.StartTransaction();
+      RunScript(other, "lock table \"XT_INVOICE\" in share mode");
+      running = std::async(std::launch::async, [&] { return Run(Source, session, "verify=1"); });
+      auto waiting = [&] {
+        return QueryRows(other,
+                         "select count(*) from pg_locks where not granted and relation = '\"XT_INVOICE\"'::regclass")
+                   .at(0) != "0";
+      };
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      bool waited = false;
+      while (!(waited = waiting()) && std::chrono::steady_clock::now() < deadline &&
+             running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+      }
+      if (waited) RunScript(other, c.ConcurrentDelete);
+      other.Commit();
+      r = running.get();
+      EXPECT_TRUE(waited) << "the run never waited on the table";
+    }
+    std::vector<std::string> log = LogTexts(Log);
+    EXPECT_EQ(r.ExitCode, 3) << Joined(log) << r.Err;
+    EXPECT_EQ(FailedRows(log), (std::set<int>{3, 7, 10, 413})) << Joined(log);
+    EXPECT_TRUE(HasLine(log, c.Failure)) << Joined(log);
+    EXPECT_TRUE(HasLine(log, "Convert Failed")) << Joined(log);
+    EXPECT_NE(r.Err.find(c.Failure), std::string::npos) << r.Err;
+    EXPECT_EQ(DestRows().size(), c.RowsAfter);
+  }
 }
 
 // The keys a dry run holds against the table depend on the load type: an Append meets

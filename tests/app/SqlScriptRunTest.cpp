@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,64 @@ TEST_F(Db2SqlScriptRun, TheScriptMakesTheTablesADirectRunMakes) {
     EXPECT_TRUE(Contents() == expected);
     for (const auto& [table, rows] : Contents()) EXPECT_EQ(rows.size(), expected.at(table).size()) << table;
   }
+}
+
+// The rows the log reports as failed, by the source table of the item they came from
+// (an item's rows are logged before the lines that sum it up).
+std::map<std::string, std::set<int>> FailedRowsByTable(const std::vector<std::string>& lines) {
+  std::map<std::string, std::set<int>> rows;
+  std::set<int> pending;
+  const std::string item = "From Table: ", mark = "Write Data Error, at:  Row ";
+  for (const auto& l : lines) {
+    if (size_t at = l.find(mark); at != std::string::npos) pending.insert(std::stoi(l.substr(at + mark.size())));
+    if (l.rfind(item, 0) == 0 && !pending.empty()) rows[l.substr(item.size())] = std::move(pending), pending.clear();
+  }
+  return rows;
+}
+
+// A dry run holds the rows of a table "To Be Created" against the columns it would be
+// created with: the values those columns could not take are named, exactly the rows a
+// real run then rejects, and no table comes into being for the check.
+TEST_F(Db2SqlScriptRun, CheckHoldsRowsAgainstTheTablesItWouldCreate) {
+  struct TBroken {
+    const char* Table;
+    int Row;
+    const char* Breaks;     // SQL on the source copy
+    const char* CheckSays;  // part of the check's message for the row
+  } const broken[] = {
+      // NVARCHAR(40) in the source becomes VARGRAPHIC(255): 300 letters do not fit.
+      {"Invoice", 5, "update Invoice set BillingCity = replace(hex(zeroblob(150)), '0', 'x') where InvoiceId = 5",
+       "The value of the column \"BillingCity\" is 300 bytes long; the column takes 255."},
+      {"Invoice", 9, "update Invoice set InvoiceDate = '2009-13-45 00:00:00' where InvoiceId = 9",
+       "The value 2009-13-45 00:00:00 of the column \"InvoiceDate\""},
+      {"Track", 12, "update Track set Name = replace(hex(zeroblob(128)), '0', 'y') where TrackId = 12",
+       "The value of the column \"Name\" is 256 bytes long; the column takes 255."},
+  };
+  std::map<std::string, std::set<int>> expected;
+  for (const auto& b : broken) {
+    RunSqliteScript(Source, b.Breaks);
+    expected[b.Table].insert(b.Row);
+  }
+
+  TProcessResult check = Run("\"session=" + Session + "\" check=1");
+  std::vector<std::string> checkLog = LogTexts(Log);
+  std::string checkText = Joined(checkLog);
+  EXPECT_EQ(check.ExitCode, 4) << checkText << check.Err;
+  EXPECT_EQ(FailedRowsByTable(checkLog), expected) << checkText;
+  for (const auto& b : broken) EXPECT_NE(checkText.find(b.CheckSays), std::string::npos) << b.CheckSays;
+  EXPECT_NE(checkText.find("Check: 410 rows would go into the table \"SQLF\".\"Invoice\", 2 would be rejected"),
+            std::string::npos)
+      << checkText;
+  EXPECT_EQ(TableCount(), 0) << "the check created a table";
+
+  // The real run creates the tables and rejects the same rows.
+  TProcessResult run = Run("\"session=" + Session + "\"");
+  std::vector<std::string> runLog = LogTexts(Log);
+  EXPECT_EQ(run.ExitCode, 4) << Joined(runLog) << run.Err;
+  EXPECT_EQ(FailedRowsByTable(runLog), expected) << Joined(runLog);
+  EXPECT_EQ(TableCount(), static_cast<int>(Tables.size()));
+  EXPECT_EQ(QueryRows(Dest, std::string("select count(*) from \"") + Schema + "\".\"Invoice\""),
+            std::vector<std::string>{"410"});
 }
 
 // Every session of a workspace adds its statements to the one script of the run.
