@@ -313,13 +313,16 @@ void TUniDBWriter::CheckRow() {
       case TFieldType::ftFixedWideChar:
       case TFieldType::ftBytes:
       case TFieldType::ftVarBytes: {
-        // Measured in bytes, as DB2 measures VARCHAR in a Unicode database: a driver
-        // may give a VARCHAR as wide text, and a text never has more characters than
-        // bytes, so no value passes here that a column of the length would refuse.
-        size_t length = p.TextValue().size();
+        // DB2 measures VARCHAR and CHAR in bytes in a Unicode database, GRAPHIC and
+        // VARGRAPHIC in UTF-16 code units: 200 accented letters fit a VARGRAPHIC(200)
+        // though they take 400 bytes, and a check in bytes would refuse them.
+        size_t length = LengthInColumn(p.TextValue(), type);
+        const char* unit = type == TFieldType::ftWideString || type == TFieldType::ftFixedWideChar
+                               ? " characters long; the column takes "
+                               : " bytes long; the column takes ";
         if (size > 0 && length > static_cast<size_t>(size))
-          throw EDatabaseError("The value of the column " + name + " is " + std::to_string(length) +
-                               " bytes long; the column takes " + std::to_string(size) + ".");
+          throw EDatabaseError("The value of the column " + name + " is " + std::to_string(length) + unit +
+                               std::to_string(size) + ".");
         break;
       }
       case TFieldType::ftSmallint:

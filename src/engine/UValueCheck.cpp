@@ -154,3 +154,13 @@ int IntegerDigits(const std::string& decimal) {
   }
   return digits;
 }
+
+size_t LengthInColumn(const std::string& utf8, TFieldType type) {
+  if (type != TFieldType::ftWideString && type != TFieldType::ftFixedWideChar) return utf8.size();
+  size_t units = 0;
+  for (unsigned char c : utf8) {
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte belongs to the character before
+    units += c >= 0xF0 ? 2 : 1;        // beyond the first plane: a surrogate pair
+  }
+  return units;
+}

@@ -13,3 +13,7 @@ bool DateTimeTextAccepted(const std::string& value, const std::string& format, T
 
 // The digits before the decimal point of a plain decimal text ("-0012.50" has 2).
 int IntegerDigits(const std::string& decimal);
+
+// The length of a UTF-8 text as a column of type counts it against its declared length:
+// a graphic (wide) column in UTF-16 code units, a character or binary column in bytes.
+size_t LengthInColumn(const std::string& utf8, TFieldType type);

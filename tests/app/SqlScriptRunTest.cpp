@@ -154,12 +154,17 @@ TEST_F(Db2SqlScriptRun, CheckHoldsRowsAgainstTheTablesItWouldCreate) {
   } const broken[] = {
       // NVARCHAR(40) in the source becomes VARGRAPHIC(255): 300 letters do not fit.
       {"Invoice", 5, "update Invoice set BillingCity = replace(hex(zeroblob(150)), '0', 'x') where InvoiceId = 5",
-       "The value of the column \"BillingCity\" is 300 bytes long; the column takes 255."},
+       "The value of the column \"BillingCity\" is 300 characters long; the column takes 255."},
       {"Invoice", 9, "update Invoice set InvoiceDate = '2009-13-45 00:00:00' where InvoiceId = 9",
        "The value 2009-13-45 00:00:00 of the column \"InvoiceDate\""},
       {"Track", 12, "update Track set Name = replace(hex(zeroblob(128)), '0', 'y') where TrackId = 12",
-       "The value of the column \"Name\" is 256 bytes long; the column takes 255."},
+       "The value of the column \"Name\" is 256 characters long; the column takes 255."},
   };
+  // 255 accented letters are 510 bytes, and still fit the VARGRAPHIC(255), which counts
+  // characters: neither the check nor the run may refuse them.
+  RunSqliteScript(Source,
+                  "update Invoice set BillingCity = substr(replace(hex(zeroblob(128)), '0', '\xC3\xA9'), 1, 255) "
+                  "where InvoiceId = 7");
   std::map<std::string, std::set<int>> expected;
   for (const auto& b : broken) {
     RunSqliteScript(Source, b.Breaks);
@@ -185,6 +190,9 @@ TEST_F(Db2SqlScriptRun, CheckHoldsRowsAgainstTheTablesItWouldCreate) {
   EXPECT_EQ(TableCount(), static_cast<int>(Tables.size()));
   EXPECT_EQ(QueryRows(Dest, std::string("select count(*) from \"") + Schema + "\".\"Invoice\""),
             std::vector<std::string>{"410"});
+  EXPECT_EQ(QueryRows(Dest, std::string("select length(\"BillingCity\") from \"") + Schema +
+                                "\".\"Invoice\" where \"InvoiceId\" = 7"),
+            std::vector<std::string>{"255"});
 }
 
 // Every session of a workspace adds its statements to the one script of the run.

@@ -48,4 +48,24 @@ TEST(ValueCheck, DigitsBeforeTheDecimalPoint) {
   EXPECT_EQ(IntegerDigits("12345678"), 8);
 }
 
+TEST(ValueCheck, TextLengthAsTheColumnCountsIt) {
+  const std::string accented = "\xC3\xA9";    // one letter, two bytes
+  const std::string clef = "\xF0\x9D\x84\x9E";  // beyond the first plane: a surrogate pair
+  struct TCase {
+    std::string Text;
+    TFieldType Type;
+    size_t Length;
+  } cases[] = {
+      {"abc", TFieldType::ftString, 3},
+      {"abc", TFieldType::ftWideString, 3},
+      {accented + accented, TFieldType::ftString, 4},
+      {accented + accented, TFieldType::ftFixedChar, 4},
+      {accented + accented, TFieldType::ftWideString, 2},
+      {accented + accented, TFieldType::ftFixedWideChar, 2},
+      {"a" + clef, TFieldType::ftWideString, 3},
+      {"", TFieldType::ftWideString, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LengthInColumn(c.Text, c.Type), c.Length) << c.Text;
+}
+
 }  // namespace
