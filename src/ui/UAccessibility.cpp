@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QSet>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -17,10 +18,12 @@ std::string NameOf(const QWidget* widget) {
   return widget->objectName().isEmpty() ? widget->metaObject()->className() : widget->objectName().toStdString();
 }
 
-bool IsInput(const QWidget* widget) {
+// The controls whose content means nothing to a screen reader's user without a name:
+// the inputs, and a progress bar, which is only a number otherwise.
+bool NeedsName(const QWidget* widget) {
   return qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QComboBox*>(widget) ||
          qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget) ||
-         qobject_cast<const QTextEdit*>(widget);
+         qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QProgressBar*>(widget);
 }
 }  // namespace
 
@@ -34,7 +37,7 @@ std::vector<std::string> UnnamedInputControls(QWidget* window) {
     }
   std::vector<std::string> unnamed;
   for (QWidget* widget : window->findChildren<QWidget*>()) {
-    if (!IsInput(widget)) continue;
+    if (!NeedsName(widget)) continue;
     // The line edit inside a spin box or an editable combo is named through its owner.
     if (qobject_cast<QAbstractSpinBox*>(widget->parentWidget()) || qobject_cast<QComboBox*>(widget->parentWidget()))
       continue;

@@ -101,7 +101,7 @@ void TConvertForm::Stop() {
 
 bool TConvertForm::SaveSession() { return FViewConfiguration && FViewConfiguration->SaveSession(); }
 
-void TConvertForm::LoadSession(const std::string& fileName) { FViewConfiguration->LoadSession(fileName); }
+bool TConvertForm::LoadSession(const std::string& fileName) { return FViewConfiguration->LoadSession(fileName); }
 
 std::string TConvertForm::GetSessionFileName() const { return FSession ? FSession->FileName : ""; }
 

@@ -31,7 +31,9 @@ class TConvertForm : public QWidget, public TChildWindow {
   void Convert();
   void Stop();
   bool SaveSession();
-  void LoadSession(const std::string& fileName);
+  // False when the session was read but not all of it could be shown; a session that
+  // cannot be read throws. Either way the window keeps no file name.
+  bool LoadSession(const std::string& fileName);
   std::string GetSessionFileName() const;
   // True while the window's session runs: the window may be neither closed nor freed,
   // nor run again, until the run ends.

@@ -9,12 +9,14 @@
 
 namespace {
 
-void ModelToViewOf(TDataConvertController& controller) {
+bool ModelToViewOf(TDataConvertController& controller) {
   controller.CheckModel();
-  if (!controller.ModelValid) return;
+  if (!controller.ModelValid) return false;
   controller.ModelToView();
   controller.AfterModelToView();
-  for (auto& sub : controller.SubControllers()) ModelToViewOf(*sub);
+  bool shown = true;
+  for (auto& sub : controller.SubControllers()) shown = ModelToViewOf(*sub) && shown;
+  return shown;
 }
 
 void ViewToModelOf(TDataConvertController& controller) {
@@ -32,8 +34,10 @@ bool ValidateControllerTree(TDataConvertController& controller) {
   return true;
 }
 
-void TConvertSessionFormMapper::ModelToViewAll() {
-  for (auto* controller : Controllers) ModelToViewOf(*controller);
+bool TConvertSessionFormMapper::ModelToViewAll() {
+  bool shown = true;
+  for (auto* controller : Controllers) shown = ModelToViewOf(*controller) && shown;
+  return shown;
 }
 
 void TConvertSessionFormMapper::ViewToModelAll() {
@@ -77,17 +81,21 @@ bool TConvertSessionSaveLoadAgent::SaveSession() {
   return Session && SessionManager && SessionManager->SaveSession(*Session);
 }
 
-void TConvertSessionSaveLoadAgent::LoadSession(const std::string& fileName) {
-  // A session that could not be read must not take the file's name: a later save
-  // would overwrite the file with what the window holds.
-  std::string previous = Session->FileName;
+bool TConvertSessionSaveLoadAgent::LoadSession(const std::string& fileName) {
+  // A session that could not be read, or whose values the window could not all show,
+  // keeps no file name: the window holds something other than the file, and a later
+  // save would overwrite the file with it. Nor the name it had before: what the window
+  // holds is no longer that file's either.
+  bool shown = false;
   try {
     Session->LoadFromFile(fileName);
+    shown = Mapper.ModelToViewAll();
   } catch (...) {
-    Session->FileName = previous;
+    Session->FileName.clear();
     throw;
   }
-  Mapper.ModelToViewAll();
+  if (!shown) Session->FileName.clear();
+  return shown;
 }
 
 TConvertSessionViewConfiguration::TConvertSessionViewConfiguration() = default;

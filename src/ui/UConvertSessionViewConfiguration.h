@@ -23,8 +23,9 @@ class TConvertSessionFormMapper {
   void Register(TDataConvertController* controller) { Controllers.push_back(controller); }
 
   // After a load: each controller whose model passes CheckModel shows it, then its
-  // sub-controllers do the same; one that fails is skipped with all below it.
-  void ModelToViewAll();
+  // sub-controllers do the same; one that fails is skipped with all below it. False
+  // when any was skipped (it has told the user why).
+  bool ModelToViewAll();
   // Before every run and save: sub-controllers first, then the controller itself.
   void ViewToModelAll();
   // False at the first view or controller that refuses (it has told the user).
@@ -49,8 +50,10 @@ class TConvertSessionSaveLoadAgent {
   // Validates, copies the controls into the session and saves it through the session
   // manager; true when saved. Errors of the save pass to the caller.
   bool SaveSession();
-  // The session's values from fileName, then shown; errors pass to the caller.
-  void LoadSession(const std::string& fileName);
+  // The session's values from fileName, then shown; errors pass to the caller. False
+  // when part of it could not be shown (the user was told). Either failure leaves the
+  // session without a file name.
+  bool LoadSession(const std::string& fileName);
 
   TConvertSession* Session = nullptr;
   TSessionManager* SessionManager = nullptr;
@@ -79,7 +82,7 @@ class TConvertSessionViewConfiguration {
   void ViewToModelAll() { Mapper.ViewToModelAll(); }
   bool CloseQuery() { return Agent.CloseQuery(); }
   bool SaveSession() { return Agent.SaveSession(); }
-  void LoadSession(const std::string& fileName) { Agent.LoadSession(fileName); }
+  bool LoadSession(const std::string& fileName) { return Agent.LoadSession(fileName); }
   void Execute();
   void Stop(void* sender);
   bool IsRunning() const;

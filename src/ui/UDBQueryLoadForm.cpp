@@ -199,10 +199,7 @@ void TTransveyQueryLoadSessionViewConfiguration::ConnectEvents() {
     MapController->RefreshDest();
     PreviewController->Refresh();
   };
-  MapController->OnChange = [this](void*) {
-    PreviewController->Refresh();
-    PreviewController->ShowMappedHeader();
-  };
+  LinkMapToPreview(*MapController, *PreviewController);
 }
 
 void TTransveyQueryLoadSessionViewConfiguration::FillSourceDataGrid() {

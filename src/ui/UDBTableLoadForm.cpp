@@ -10,10 +10,12 @@
 #include <QHeaderView>
 #include <QHideEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QSplitter>
@@ -389,7 +391,34 @@ void TMapController::InitUI() {
     ViewToModel();
     DoChange(this);
   });
+  QObject::connect(grdFields, &QTableWidget::currentCellChanged, &Receiver, [this](int row) { RowSelected(row); });
 }
+
+void TMapController::RowSelected(int row) {
+  // A refill moves the current cell too; that is no choice of the user's.
+  if (Filling || row < 0 || row >= RowCount() || !OnRowSelected) return;
+  OnRowSelected(row);
+}
+
+namespace {
+
+// The lists of a row are widgets over the grid: clicking one gives it the focus but
+// leaves the grid's current cell where it was.
+class TCellFocusFilter : public QObject {
+ public:
+  TCellFocusFilter(QTableWidget* grid, int row, int column, QObject* parent)
+      : QObject(parent), Grid(grid), Row(row), Column(column) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn && Grid->currentRow() != Row) Grid->setCurrentCell(Row, Column);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QTableWidget* Grid;
+  int Row, Column;
+};
+
+}  // namespace
 
 void TMapController::SetOptions(TSourceOptions* source, TTableDestOptions* dest) {
   Source = source;
@@ -441,6 +470,7 @@ void TMapController::FillRowsFromSource() {
     grdFields->setItem(r, colNullIf, new QTableWidgetItem("NULL"));
     auto* dest = new QComboBox;
     dest->setAccessibleName(QString("Destination Field, row %1").arg(r + 1));
+    dest->installEventFilter(new TCellFocusFilter(grdFields, r, colDest, dest));
     grdFields->setCellWidget(r, colDest, dest);
     auto* format = new QComboBox;
     format->setEditable(true);
@@ -448,6 +478,9 @@ void TMapController::FillRowsFromSource() {
     if (DateParser)
       for (const auto& choice : DateParser->GetFormatChoices().Strings()) format->addItem(Q(choice));
     format->setCurrentText("");
+    format->installEventFilter(new TCellFocusFilter(grdFields, r, colDateFormat, format));
+    if (format->lineEdit())
+      format->lineEdit()->installEventFilter(new TCellFocusFilter(grdFields, r, colDateFormat, format));
     grdFields->setCellWidget(r, colDateFormat, format);
     QObject::connect(dest, &QComboBox::activated, &Receiver, [this, r](int index) {
       SetDateFormat(r, index - 1);
@@ -588,7 +621,10 @@ bool TMapController::Validate() {
     grdFields->setFocus();
     return false;
   }
-  if (Dest && !Dest->UpdateKey.empty()) {
+  // Only an Update uses the key. A key kept from an earlier Update would otherwise
+  // refuse an Append over a control that is not even shown, while the command line
+  // runs the same session.
+  if (Dest && !Dest->UpdateKey.empty() && SameText(Dest->LoadType, "Update")) {
     bool mapped = false;
     for (int r = 0; r < RowCount(); ++r) {
       int dest = RowDest(r);
@@ -671,6 +707,41 @@ void TPreviewController::ShowMappedHeader() {
   if (!Dest || !grdPreview) return;
   if (DestNameOf) return RefreshHeader();
   for (int i = 0; i < Dest->FieldNames.Count(); ++i) SetHeader(i + 1, Dest->FieldNames[i]);
+}
+
+int TPreviewController::ColumnOfSourcePosition(int position) const {
+  if (!Source) return -1;
+  int index = Source->Columns.IndexOf(std::to_string(position));
+  return index < 0 ? -1 : index + 1;
+}
+
+void TPreviewController::SelectColumn(int column) {
+  if (!grdPreview || column < 0 || column >= grdPreview->columnCount()) return;
+  grdPreview->selectColumn(column);
+  // The scroll range follows the columns only once the view has laid them out.
+  grdPreview->doItemsLayout();
+  QHeaderView* header = grdPreview->horizontalHeader();
+  QScrollBar* bar = grdPreview->horizontalScrollBar();
+  bar->setValue(grdPreview->horizontalScrollMode() == QAbstractItemView::ScrollPerItem
+                    ? header->visualIndex(column)
+                    : header->sectionPosition(column));
+}
+
+void LinkMapToPreview(TMapController& map, TPreviewController& preview) {
+  map.OnChange = [&preview](void*) {
+    preview.Refresh();
+    preview.ShowMappedHeader();
+  };
+  // The preview shows only the imported fields: the column is looked up, not taken
+  // from the row number, and a field left out selects nothing.
+  map.OnRowSelected = [&preview](int row) {
+    if (!preview.grdPreview) return;
+    int column = preview.ColumnOfSourcePosition(row);
+    if (column < 0)
+      preview.grdPreview->clearSelection();
+    else
+      preview.SelectColumn(column);
+  };
 }
 
 // --- run
@@ -771,10 +842,7 @@ void TTransveyTableLoadSessionViewConfiguration::ConnectEvents() {
     MapController->RefreshDest();
     PreviewController->Refresh();
   };
-  MapController->OnChange = [this](void*) {
-    PreviewController->Refresh();
-    PreviewController->ShowMappedHeader();
-  };
+  LinkMapToPreview(*MapController, *PreviewController);
 }
 
 void TTransveyTableLoadSessionViewConfiguration::SetSession(TConvertSession* session) {

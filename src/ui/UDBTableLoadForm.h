@@ -151,9 +151,13 @@ class TMapController : public TDataConvertController {
   QTableWidget* grdFields = nullptr;
   QAbstractButton* btnSelectAll = nullptr;
   QAbstractButton* btnSelectNone = nullptr;
+  // A row of the grid became the current one (the row index, from 0), also when one of
+  // its lists took the focus.
+  std::function<void(int row)> OnRowSelected;
 
  private:
   void FillRowsFromSource();
+  void RowSelected(int row);
   void FillDestList();
   void AutoMap();
   void MapRow(int row, int dest);
@@ -178,6 +182,11 @@ class TPreviewController : public TDataConvertController {
   void RefreshHeader();
   // The mapped destination names over the included columns.
   void ShowMappedHeader();
+  // Selects the whole column and, when the columns do not all fit, scrolls it to the
+  // left edge. A column beyond the grid is ignored.
+  void SelectColumn(int column);
+  // The preview column of a source position: -1 when that field is not imported.
+  int ColumnOfSourcePosition(int position) const;
 
   QTableWidget* grdPreview = nullptr;
   // The destination chosen for a source position in the field grid, empty for none.
@@ -190,6 +199,11 @@ class TPreviewController : public TDataConvertController {
   TSourceOptions* Source = nullptr;
   TTableDestOptions* Dest = nullptr;
 };
+
+// The field grid drives the preview: a changed map shows the new names over the sample
+// rows, and the field chosen in the grid is selected in the preview. The table and the
+// query windows and their wizards wire the two alike.
+void LinkMapToPreview(TMapController& map, TPreviewController& preview);
 
 class TTableLoadExecuteController : public TConvertSessionExecuteController {
  public:

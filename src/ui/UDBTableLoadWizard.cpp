@@ -264,6 +264,8 @@ void TTableWizardViewConfiguration::InitUI(TConvertUIPackage* package) {
   TTransveyTableLoadSessionViewConfiguration::InitUI(package);
   MapController->grdFields->setHorizontalHeaderLabels(
       {"Include", "File Column", "Table Field", "Date/Number Format", "NULLIF"});
+  // The windows keep the NULLIF texts out of sight; the wizard's map is where they are edited.
+  MapController->grdFields->setColumnHidden(TMapController::colNullIf, false);
   if (Mapper) Mapper->Fill();
 }
 

@@ -50,6 +50,8 @@ void TConvertMiscUIPackage::InitByForm(QWidget* form) {
 
 void TOutputUIPackage::InitByForm(QWidget* form) {
   pbConvert = FindRequired<QProgressBar>(form, "pbConvert");
+  // Every import window and wizard has this bar with no label beside it.
+  if (pbConvert->accessibleName().isEmpty()) pbConvert->setAccessibleName("Progress");
   lblMessage = FindRequired<QLabel>(form, "lblMessage");
   lblNotify = FindRequired<QLabel>(form, "lblNotify");
   lblPercent = FindRequired<QLabel>(form, "lblPercent");

@@ -101,6 +101,7 @@ void TGridBatchOutputUIPackage::InitByForm(QWidget* form) { grdTables = FindRequ
 
 void TProgressBatchOutputUIPackage::InitByForm(QWidget* form) {
   pbBatch = FindRequired<QProgressBar>(form, "pbBatch");
+  if (pbBatch->accessibleName().isEmpty()) pbBatch->setAccessibleName("Progress of all tables");
   lblBatchMessage = FindRequired<QLabel>(form, "lblBatchMessage");
   lblBatchNotify = FindRequired<QLabel>(form, "lblBatchNotify");
   lblBatchPercent = FindRequired<QLabel>(form, "lblBatchPercent");

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QtTest>
 #include <fstream>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "session/UConvertOptions.h"
 #include "support/QtTestMain.h"
 #include "support/TempDir.h"
+#include "ui/UAccessibility.h"
 #include "ui/UConvertControllers.h"
 #include "ui/UConvertSessionViewConfiguration.h"
 #include "ui/UDataConvertView.h"
@@ -266,8 +268,11 @@ class FrameworkTest : public QObject {
     QCOMPARE(Joined(log), std::string("a1x.ViewToModel a1.ViewToModel a2.ViewToModel a.ViewToModel b1.ViewToModel "
                                       "b.ViewToModel"));
     log.clear();
+    QVERIFY(mapper.ModelToViewAll());
+    log.clear();
     a1->Valid = false;
-    mapper.ModelToViewAll();
+    // A skipped controller is a failed load: the window does not show the whole file.
+    QVERIFY(!mapper.ModelToViewAll());
     QCOMPARE(Joined(log), std::string("a.CheckModel a.ModelToView a.AfterModelToView a1.CheckModel a2.CheckModel "
                                       "a2.ModelToView a2.AfterModelToView b.CheckModel b.ModelToView "
                                       "b.AfterModelToView b1.CheckModel b1.ModelToView b1.AfterModelToView"));
@@ -281,6 +286,38 @@ class FrameworkTest : public QObject {
     log.clear();
     mapper.InitDataAll();
     QCOMPARE(Joined(log), std::string("a.InitData a1.InitData a1x.InitData a2.InitData b.InitData b1.InitData"));
+  }
+
+  // What the windows' tests count as a control a screen reader cannot name.
+  void TheNameCheckFindsInputsAndProgressBarsWithoutAName_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("naming");
+    QTest::addColumn<bool>("nameless");
+    for (const char* control : {"spin box", "progress bar"}) {
+      QTest::addRow("%s, no name", control) << control << "" << true;
+      QTest::addRow("%s, an accessible name", control) << control << "accessible" << false;
+      QTest::addRow("%s, a label", control) << control << "label" << false;
+      QTest::addRow("%s, an empty label", control) << control << "empty label" << true;
+    }
+  }
+  void TheNameCheckFindsInputsAndProgressBarsWithoutAName() {
+    QFETCH(QString, control);
+    QFETCH(QString, naming);
+    QFETCH(bool, nameless);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    QWidget* widget = control == "spin box" ? static_cast<QWidget*>(new QSpinBox) : new QProgressBar;
+    widget->setObjectName("ctl");
+    // A label that names nothing is no fault: the progress display has three.
+    layout->addWidget(new QLabel);
+    if (naming == "accessible") widget->setAccessibleName("Progress");
+    if (naming == "label" || naming == "empty label") {
+      auto* label = new QLabel(naming == "label" ? "Rows" : "");
+      label->setBuddy(widget);
+      layout->addWidget(label);
+    }
+    layout->addWidget(widget);
+    QCOMPARE(UnnamedInputControls(&window), nameless ? std::vector<std::string>{"ctl"} : std::vector<std::string>{});
   }
 
   void AllRowsStoresNoCountAndHidesTheRowControls() {

@@ -9,6 +9,9 @@
 #include "support/QtTestMain.h"
 #include "support/TempDir.h"
 #include "ui/UBatchFileDlg.h"
+#include "ui/UDBBatchLoadForm.h"
+#include "ui/UDBQueryLoadForm.h"
+#include "ui/UDBTableLoadForm.h"
 #include "ui/UHelp.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
@@ -58,6 +61,10 @@ class HelpTest : public QObject {
       if (a->text() == "Content") content = a;
     QVERIFY(content);
     TDBBatchFileCreateDlg batch(sides.Source.get(), sides.Dest.get());
+    // The import windows' buttons, before the windows are bound to a session.
+    TDBTableLoadForm table(sides.Source.get(), sides.Dest.get(), nullptr, nullptr);
+    TDBQueryLoadForm query(sides.Source.get(), sides.Dest.get(), nullptr, nullptr);
+    TDBBatchLoadForm all(sides.Source.get(), sides.Dest.get(), nullptr, nullptr);
     TSqliteLogonForm sqlite;
     TDB2LogonForm db2;
     sqlite.Seams = seams;
@@ -83,6 +90,9 @@ class HelpTest : public QObject {
         {"Sqlite logon", [&] { sqlite.findChild<QPushButton*>("btnHelp")->click(); }, "logon/sqlite_logon.html"},
         {"DB2 logon", [&] { db2.findChild<QPushButton*>("btnHelp")->click(); }, "logon/db2_logon.html"},
         {"Create Batch File", [&] { batch.btnHelp->click(); }, "using/batchfile.html"},
+        {"Import From Table", [&] { table.findChild<QPushButton*>("btnHelp")->click(); }, "using/unload.html"},
+        {"Import From Query", [&] { query.findChild<QPushButton*>("btnHelp")->click(); }, "using/unloadquery.html"},
+        {"Import All Tables", [&] { all.findChild<QPushButton*>("btnHelp")->click(); }, "using/unloadall.html"},
     };
     for (const Case& c : cases) {
       Opened.clear();

@@ -158,6 +158,10 @@ class QueryLoadFormTest : public QObject {
     auto* preview = w.Find<QTableWidget>("grdPreview");
     QCOMPARE(preview->rowCount(), 2);
     QCOMPARE(preview->item(1, 2)->text(), QString("Bo"));
+    // The field chosen in the grid is the column selected in the preview, as in the table window.
+    w.Find<QTableWidget>("grdFields")->setCurrentCell(2, TMapController::colSource);
+    QVERIFY(preview->selectionModel()->isColumnSelected(3, {}));
+    QVERIFY(!preview->selectionModel()->isColumnSelected(2, {}));
     QCOMPARE(J(UnnamedInputControls(w.Form.get())), QString());
     QCOMPARE(J(UncaptionedButtonsAndPages(w.Form.get())), QString());
 

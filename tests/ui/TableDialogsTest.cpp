@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QtTest>
 #include <filesystem>
+#include <fstream>
 
 #include "UiFixtures.h"
 #include "base/USettingsStore.h"
@@ -174,6 +175,8 @@ class TableDialogsTest : public QObject {
                                                      << "Please input Sql file name.";
     QTest::newRow("Save Session without a file name") << "save session, no file"
                                                       << "Please choose/enter Sessoin file.";
+    QTest::newRow("a session whose source table is gone") << "open session, source table gone"
+                                                          << "Source DB Table: \"gone\" not exists.";
   }
   void AnInputErrorIsSaidAndNothingIsDone() {
     QFETCH(QString, input);
@@ -231,6 +234,13 @@ class TableDialogsTest : public QObject {
       w.Click("btnSaveSql");
       QVERIFY(!accepted);
       QVERIFY(w.Log().find("saved") == std::string::npos);
+    } else if (in == "open session, source table gone") {
+      std::string file = w.Dir.Path() + "/gone.uld";
+      std::ofstream(file) << "[Load]\nSourceTable=gone\nDestTable=" << table << "\nLoadType=0\n";
+      QVERIFY(!w.Form->LoadSession(file));
+      // The table list stays as it was, with the table chosen before.
+      QCOMPARE(w.Combo("cbbSourceTable")->currentText(), QString("people"));
+      QCOMPARE(w.Form->GetSessionFileName(), std::string());
     } else if (in == "save session, no file") {
       w.Manager.SaveDialog = ShowSessionSaveDialog;
       bool confirmed = true;

@@ -1,8 +1,10 @@
 // The "Import From Table" window against a small SQLite file and the DB2 test server,
 // through the real ODBC path: field mapping, the messages that stop a run, an import
 // read back, and a saved session run by the command line.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -10,6 +12,7 @@
 #include <fstream>
 
 #include "UiFixtures.h"
+#include "base/UExceptions.h"
 #include "db2/UDB2ConvertObjectFactory.h"
 #include "session/UConvertSession.h"
 #include "session/UDBConvertOptions.h"
@@ -44,11 +47,13 @@ struct TWindow {
   std::vector<std::string> Messages;
   std::unique_ptr<TDBTableLoadForm> Form;
 
-  TWindow() {
+  // sourceSql runs on the SQLite file after the table is filled.
+  explicit TWindow(const std::string& sourceSql = "") {
     RunSqliteScript(SourceFile,
                     "create table people (id integer, name text, born text);"
                     "insert into people values (1, 'Ann', '2001-02-03'), (2, 'Bo', '1999-12-31'),"
-                    " (3, 'Cy', '2010-07-04');");
+                    " (3, 'Cy', '2010-07-04');" +
+                        sourceSql);
     Sides.Source->Connection()->Database = SourceFile;
     Sides.Source->Connection()->Connect();
     Sides.ConnectDest();
@@ -150,12 +155,65 @@ class TableLoadFormTest : public QObject {
     QCOMPARE(J(w.MappedNames()), J(expected));
   }
 
+  // The date column's format is the one its value in the first sample row is written in.
+  void ChoosingTheDestinationMapsItsColumnsWithADateFormat_data() {
+    QTest::addColumn<QString>("born");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("a date") << "2001-02-03"
+                            << "YYYY-MM-DD";
+    QTest::newRow("a date and time, as Chinook's invoice dates") << "2009-01-01 00:00:00"
+                                                                 << "YYYY-MM-DD HH24:MI:SS";
+    QTest::newRow("day first, with slashes") << "13/02/2001"
+                                             << "DD/MM/YYYY";
+  }
   void ChoosingTheDestinationMapsItsColumnsWithADateFormat() {
-    TWindow w;
+    QFETCH(QString, born);
+    QFETCH(QString, format);
+    TWindow w("update people set born = '" + born.toStdString() + "' where id = 1;");
     w.ChooseDestTable();
     QCOMPARE(J(w.MappedNames()), J((std::vector<std::string>{"ID", "NAME", "BORN"})));
-    QVERIFY(!w.Map().RowDateFormat(2).empty());
+    QCOMPARE(QString::fromStdString(w.Map().RowDateFormat(2)), format);
     QCOMPARE(w.Map().RowDateFormat(0), std::string());
+    QCOMPARE(QString::fromStdString(w.Dest().DateFormats.Values("BORN")), format);
+  }
+
+  // A field chosen in the grid is selected in the preview and scrolled to its left edge;
+  // the preview shows only the imported fields, so the column is that field's, not the
+  // row's number.
+  void ChoosingAFieldSelectsItsPreviewColumn_data() {
+    QTest::addColumn<int>("leftOut");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("by");
+    QTest::addColumn<int>("column");
+    QTest::newRow("all imported, the last field") << -1 << 2 << "cell" << 3;
+    QTest::newRow("the first left out, the last field") << 0 << 2 << "cell" << 2;
+    QTest::newRow("a field left out selects nothing") << 1 << 1 << "cell" << -1;
+    QTest::newRow("by the focus in its destination list") << -1 << 1 << "list" << 2;
+  }
+  void ChoosingAFieldSelectsItsPreviewColumn() {
+    QFETCH(int, leftOut);
+    QFETCH(int, row);
+    QFETCH(QString, by);
+    QFETCH(int, column);
+    TWindow w;
+    w.ChooseDestTable();
+    auto* fields = w.Find<QTableWidget>("grdFields");
+    auto* preview = w.Find<QTableWidget>("grdPreview");
+    if (leftOut >= 0) fields->item(leftOut, TMapController::colInclude)->setCheckState(Qt::Unchecked);
+    // Wider than the grid together, so a column can only be brought into view by scrolling.
+    for (int c = 0; c < preview->columnCount(); ++c) preview->setColumnWidth(c, 2 * preview->viewport()->width());
+    preview->selectColumn(1);
+    if (by == "cell") {
+      fields->setCurrentCell(row, TMapController::colSource);
+    } else {
+      QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+      QApplication::sendEvent(fields->cellWidget(row, TMapController::colDest), &focus);
+    }
+    QStringList selected;
+    for (const QModelIndex& index : preview->selectionModel()->selectedColumns())
+      selected << QString::number(index.column());
+    QCOMPARE(selected.join(","), column < 0 ? QString() : QString::number(column));
+    if (column >= 0) QCOMPARE(preview->columnAt(0), column);
   }
 
   void ThePreviewShowsTheIncludedSampleValuesUnderTheirDestination() {
@@ -192,6 +250,9 @@ class TableLoadFormTest : public QObject {
                                                         << "please config field #2";
     QTest::newRow("update key not mapped") << "key unmapped"
                                            << "Please check Update Key: NAME";
+    // An Append uses no key: one kept from an earlier Update, now hidden, stops nothing.
+    QTest::newRow("append, a key kept from an update not mapped") << "append, key unmapped"
+                                                                  << "";
   }
   void AnImportIsRefusedWithTheReason() {
     QFETCH(QString, change);
@@ -205,15 +266,21 @@ class TableLoadFormTest : public QObject {
       w.Click("btnSelectNone");
     } else if (change == "row 2 unmapped") {
       w.Map().SetRowDest(1, -1);
-    } else if (change == "key unmapped") {
+    } else if (change == "key unmapped" || change == "append, key unmapped") {
       w.Combo("cbbLoadType")->setCurrentText("Update");
       w.Combo("cbbUpdateKey")->setCurrentText("NAME");
+      if (change == "append, key unmapped") w.Combo("cbbLoadType")->setCurrentText("Append");
       w.Map().SetRowDest(1, -1);
       w.Find<QTableWidget>("grdFields")->item(1, TMapController::colInclude)->setCheckState(Qt::Unchecked);
     }
     w.Click("btnConvert");
-    QCOMPARE(J(w.Messages), J(std::vector<std::string>{message.toStdString()}));
     QVERIFY(w.Find<QAbstractButton>("btnConvert")->isEnabled());
+    if (message.isEmpty()) {
+      QCOMPARE(J(w.Messages), QString());
+      QCOMPARE(J(w.DestRows()), J({"1|<null>|2001-02-03", "2|<null>|1999-12-31", "3|<null>|2010-07-04"}));
+      return;
+    }
+    QCOMPARE(J(w.Messages), J(std::vector<std::string>{message.toStdString()}));
     QCOMPARE(J(w.DestRows()), J(std::vector<std::string>{}));
   }
 
@@ -267,12 +334,59 @@ class TableLoadFormTest : public QObject {
     QVERIFY2(log.contains(DestTableName) && log.contains("does not exist"), qPrintable(log));
   }
 
-  void ASessionThatCannotBeReadLeavesNoFileName() {
-    TWindow w;
-    std::string bad = w.Dir.Path() + "/bad.uld";
-    std::ofstream(bad) << "[Load]\nSourceTable=people\nDestTable=TW_PEOPLE\nLoadType=9\n";
-    QVERIFY_THROWS_EXCEPTION(std::exception, w.Form->LoadSession(bad));
+  // A session the window could not read or not show keeps no file name: a save
+  // afterwards asks for a new file and leaves the session's file as it was.
+  void ASessionThatFailsToLoadLeavesNoFileNameAndASaveSparesTheFile_data() {
+    QTest::addColumn<QString>("session");
+    QTest::addColumn<QString>("failure");
+    const QString fields = "DestTable=TW_PEOPLE\nFields=ID;INTEGER;;|NAME;VARCHAR;;|BORN;DATE;YYYY-MM-DD;\n";
+    QTest::newRow("a value that cannot be read") << "SourceTable=people\nLoadType=9\n" + fields << "LoadType";
+    QTest::newRow("a source table that is gone")
+        << "SourceTable=gone\nLoadType=0\n" + fields << "Source DB Table: \"gone\" not exists.";
+    QTest::newRow("a source view that cannot be read")
+        << "SourceTable=v_gone\nShowViews=1\nLoadType=0\n" + fields << "gone";
+  }
+  void ASessionThatFailsToLoadLeavesNoFileNameAndASaveSparesTheFile() {
+    QFETCH(QString, session);
+    QFETCH(QString, failure);
+    // A view still listed whose table was dropped: it fails only when its rows are read.
+    TWindow w("create table gone (x integer); create view v_gone as select * from gone; drop table gone;");
+    w.ChooseDestTable();
+    std::string file = w.Dir.Path() + "/kept.uld";
+    std::ofstream(file) << "[Load]\nDestSchema=" << w.Dest().DestSchema << "\n" << session.toStdString();
+    auto bytes = [&file] {
+      std::ifstream in(file, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes();
+
+    std::string said;
+    try {
+      QVERIFY(!w.Form->LoadSession(file));
+    } catch (const std::exception& e) {
+      said = ExceptionMessage(e);
+    }
+    for (const auto& message : w.Messages) said += message;
+    QVERIFY2(QString::fromStdString(said).contains(failure), said.c_str());
     QCOMPARE(w.Form->GetSessionFileName(), std::string());
+
+    // The user takes whatever file the save window proposes.
+    std::string proposed = "<not asked>";
+    std::string other = w.Dir.Path() + "/other.uld";
+    w.Manager.SaveDialog = [&](const std::string& fileName, const std::string&, const std::string&,
+                               const std::string&) {
+      proposed = fileName;
+      TSessionSaveDialogResult result;
+      result.Saved = true;
+      result.FileName = fileName.empty() ? other : fileName;
+      return result;
+    };
+    w.Messages.clear();
+    w.Click("btnSaveSession");
+    QCOMPARE(J(w.Messages), QString());
+    QCOMPARE(proposed, std::string());
+    QCOMPARE(w.Form->GetSessionFileName(), other);
+    QCOMPARE(bytes(), before);
   }
 };
 

@@ -281,6 +281,29 @@ class TableWizardTest : public QObject {
     QCOMPARE(w.Shown(), QString());
   }
 
+  // The map page shows the NULLIF texts the windows keep out of sight: a text edited
+  // there is loaded as null.
+  void TheMapPageEditsTheNullIfTexts() {
+    TWizard w;
+    w.ChooseSource();
+    w.Next(0);
+    w.ChooseDest();
+    auto* fields = w.Find<QTableWidget>(1, "grdFields");
+    QVERIFY(!fields->isColumnHidden(TMapController::colNullIf));
+    QCOMPARE(Header(fields).join(","), QString("Include,File Column,Table Field,Date/Number Format,NULLIF"));
+    QTableWidgetItem* nullIf = fields->item(1, TMapController::colNullIf);
+    QCOMPARE(nullIf->text(), QString("NULL"));
+    QVERIFY(nullIf->flags() & Qt::ItemIsEditable);
+    nullIf->setText("Rock");
+    w.Next(1);
+    w.Next(2);
+    QCOMPARE(J(w.Messages), QString());
+    std::vector<std::string> expected = ChinookGenres();
+    QCOMPARE(QString::fromStdString(expected.front()), QString("1|Rock"));
+    expected.front() = "1|<null>";
+    QCOMPARE(J(w.DestRows()), J(expected));
+  }
+
   void CancelOnAnyPageClosesTheWizard() {
     TWizard w;
     w.ChooseSource();
