@@ -191,6 +191,10 @@ class TPreviewController : public TDataConvertController {
   TTableDestOptions* Dest = nullptr;
 };
 
+// The destination's connection check before a run (a dropped connection is opened
+// again): true when it may be used, otherwise false with the check's reason shown.
+bool DestReachable(TDBObjectFactory* dest);
+
 class TTableLoadExecuteController : public TConvertSessionExecuteController {
  public:
   TTableLoadExecuteController();
