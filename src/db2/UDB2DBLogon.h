@@ -31,7 +31,6 @@ public:
   // Runs a test query; when that fails, a connection that can be opened still passes.
   // Otherwise the error goes to ShowMessage (when set) and the answer is false.
   bool TestConnection() override;
-  std::function<void(const std::string&)> ShowMessage;
 };
 
 // The environment variable a command-line logon takes the DB2 password from when

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,8 +43,10 @@ public:
 
   virtual void AfterLogon() {}
   virtual std::unique_ptr<TDBLogonOption> CreateLogonOption() = 0;
-  // True when the connection may be used for a run.
+  // True when the connection may be used for a run. When it may not, the reason goes to
+  // ShowMessage (when set).
   virtual bool TestConnection() = 0;
+  std::function<void(const std::string&)> ShowMessage;
 
   void SetConnection(TUniConnection* connection) { Connection = connection; }
   TUniConnection* GetConnection() const { return Connection; }

@@ -16,10 +16,9 @@ TSqliteReader::~TSqliteReader() {
 
 std::unique_ptr<TDBHelper> TSqliteReader::CreateDBHelper() { return std::make_unique<TSqliteDBHelper>(); }
 
-void TSqliteReader::CheckReadOnly() {
-  TUniConnection* connection = Connection();
-  if (!connection || Trim(Sql).empty()) return;
-  for (const std::string& statement : TUniScript::SplitStatements(Sql)) {
+void TSqliteReader::CheckReadOnly(TUniConnection* connection, const std::string& sql) {
+  if (!connection || Trim(sql).empty()) return;
+  for (const std::string& statement : TUniScript::SplitStatements(sql)) {
     TUniQuery query(connection);
     query.ParamCheck = false;
     query.SQL = statement;
@@ -31,7 +30,7 @@ void TSqliteReader::Open() {
   // A reader opened again without a Close in between starts from a new snapshot.
   if (Query()) Query()->Close();
   EndReadTransaction(true);
-  CheckReadOnly();
+  CheckReadOnly(Connection(), Sql);
   TUniConnection* connection = Connection();
   if (connection && !connection->InTransaction()) {
     connection->StartTransaction();

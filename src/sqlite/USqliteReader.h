@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "engine/UUniDBReader.h"
 
@@ -22,10 +23,12 @@ class TSqliteReader : public TUniDBReader {
   // Closes, then ends the read transaction Open began.
   void Close() override;
 
+  // Raises NotReadOnlyText and the statement for the first statement of sql that may
+  // write; nothing of sql has run then. Whatever else runs the user's text on a source
+  // file asks this first.
+  static void CheckReadOnly(TUniConnection* connection, const std::string& sql);
+
  private:
-  // Raises NotReadOnlyText and the statement for the first statement of Sql that may
-  // write; nothing of Sql has run then.
-  void CheckReadOnly();
   void EndReadTransaction(bool commit);
 
   bool FOwnsTransaction = false;

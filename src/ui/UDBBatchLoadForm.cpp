@@ -409,8 +409,11 @@ void TTransveyTableMapController::AddRow(int row, bool included, const std::stri
   auto* destItem = new QTableWidgetItem(Items.contains(Q(dest)) ? Q(dest) : QString());
   destItem->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
   grdTables->setItem(row, colDest, destItem);
+  // A screen reader reads the check box and the "..." cell by these texts.
+  include->setData(Qt::AccessibleTextRole, "Include " + Q(source));
   auto* fields = ReadOnlyItem("...");
   fields->setToolTip("Map Fields");
+  fields->setData(Qt::AccessibleTextRole, "Map Fields of " + Q(source));
   fields->setTextAlignment(Qt::AlignCenter);
   grdTables->setItem(row, colFields, fields);
   grdTables->setItem(row, colResult, ReadOnlyItem(""));
@@ -747,8 +750,7 @@ bool TBatchLoadSessionExecuteController::CanExecute() {
   auto* session = dynamic_cast<TBatchLoadSession*>(Session);
   if (!session) return false;
   TBatchDBDestOptions& dest = session->BatchDestOptions();
-  TDBLogon* logon = dest.DBObjectFactory ? dest.DBObjectFactory->Logon() : nullptr;
-  if (!logon || !logon->TestConnection()) return false;
+  if (!DestReachable(dest.DBObjectFactory)) return false;
   if (dest.LoadType != "Replace" || !NonEmptyTables) return true;
   std::vector<std::string> tables = NonEmptyTables();
   if (tables.empty()) return true;

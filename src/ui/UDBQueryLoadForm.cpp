@@ -23,12 +23,15 @@
 
 #include "base/UExceptions.h"
 #include "base/UStrings.h"
+#include "dialect/UDBObjectFactory.h"
 #include "session/UDBConvertOptions.h"
 #include "session/UTransveySession.h"
+#include "sqlite/USqliteReader.h"
 #include "ui/UFileNameEdit.h"
 #include "ui/UHelp.h"
 #include "ui/UUIPackage.h"
 #include "ui/UUiDialogs.h"
+#include "ui/UViewDataForm.h"
 #include "ui/UWindowUIPackages.h"
 
 namespace {
@@ -140,6 +143,25 @@ void TLoadQuerySourceController::InitUIForSubControllers() {
       UiShowMessage(ExceptionMessage(e));
     }
   });
+  if (QToolButton* btnRun = package.LoadQueryOperateUIPackage->btnRun)
+    QObject::connect(btnRun, &QAbstractButton::clicked, &Receiver, [this] {
+      try {
+        ExecuteQuery();
+      } catch (const std::exception& e) {
+        UiShowMessage(ExceptionMessage(e));
+      }
+    });
+}
+
+void TLoadQuerySourceController::ExecuteQuery() {
+  QueryController->ViewToModel();
+  auto* options = Options();
+  std::string sql = Trim(options->GetSql());
+  if (sql.empty() || !options->DBObjectFactory) return;
+  // The View Data window runs any text it is given; the source file must stay as it is.
+  TSqliteReader::CheckReadOnly(options->DBObjectFactory->Connection(), sql);
+  QWidget* parent = QueryController->QueryView() ? QueryController->QueryView()->edtSql->window() : nullptr;
+  ShowViewData(options->DBObjectFactory, sql, parent);
 }
 
 void TLoadQuerySourceController::AfterModelToView() {
@@ -295,10 +317,7 @@ TDBQueryLoadForm::TDBQueryLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   auto* queryBar = new QHBoxLayout;
   queryBar->addWidget(Buddy("Query", edtSql));
   queryBar->addStretch();
-  auto* btnRun = SpeedButton("btnRun", "Execute Query");
-  // Its result shows in the View Data window, which this window does not have yet.
-  btnRun->setEnabled(false);
-  queryBar->addWidget(btnRun);
+  queryBar->addWidget(SpeedButton("btnRun", "Execute Query"));
   auto* btnWrap = SpeedButton("btnWrap", "Word Wrap");
   btnWrap->setCheckable(true);
   connect(btnWrap, &QToolButton::toggled, edtSql, [edtSql](bool on) { SetSqlWordWrap(edtSql, on); });
@@ -337,6 +356,8 @@ TDBQueryLoadForm::TDBQueryLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   tableRow->addWidget(cbbDestTable, 1);
   tableRow->addWidget(SpeedButton("btnNewTable", "Create New Table"));
   tableRow->addWidget(SpeedButton("btnRefreshTables", "Refresh Tables"));
+  tableRow->addWidget(SpeedButton("btnShowTableData", "Show Table Data"));
+  tableRow->addWidget(SpeedButton("btnShowTableCount", "Show Table Count"));
   destForm->addRow(Buddy("Table", cbbDestTable, "lblTable"), tableRow);
   auto* cbbLoadType = Named(new QComboBox, "cbbLoadType");
   cbbLoadType->addItems({"Append", "Replace", "Update"});
@@ -369,10 +390,7 @@ TDBQueryLoadForm::TDBQueryLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   loadLayout->addWidget(edtErrorsToAllow);
   loadLayout->addWidget(Named(new QPushButton("Import"), "btnConvert"));
   auto* btnSaveSql = Named(new QPushButton("Save to Sql"), "btnSaveSql");
-  // No script writing from this window yet; hidden because the end of every run
-  // enables the button again.
-  btnSaveSql->setEnabled(false);
-  btnSaveSql->setVisible(false);
+  connect(btnSaveSql, &QPushButton::clicked, this, [this] { RunAction([this] { SaveSql(); }); });
   loadLayout->addWidget(btnSaveSql);
   auto* btnStop = Named(new QPushButton("Stop"), "btnStop");
   btnStop->setEnabled(false);
@@ -430,6 +448,11 @@ void TDBQueryLoadForm::SaveSessionFromButton() {
   }
 }
 
+void TDBQueryLoadForm::SaveSql() {
+  auto* execute = QueryConfiguration()->TableExecute();
+  ConvertWith([this, execute] { return execute->AskSqlFile(this); }, [execute] { execute->SaveSql(); });
+}
+
 std::unique_ptr<TConvertSession> TDBQueryLoadForm::CreateSession() {
   return std::make_unique<TTransveyQueryLoadSession>(SourceDB, DestDB, SourceConvert, DestConvert);
 }
@@ -449,6 +472,8 @@ TDBQueryLoadForm* CreateQueryLoadForm(TDBObjectFactory* sourceDB, TDBObjectFacto
   form->SessionManager = sessionManager;
   form->LogSink = logSink;
   form->InitForm();
+  // The statement of a table made in the create-table dialog goes to the log.
+  form->QueryConfiguration()->TableDest()->LogSink = logSink;
   if (!fileName.empty()) {
     try {
       form->LoadSession(fileName);

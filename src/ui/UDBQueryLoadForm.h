@@ -54,6 +54,9 @@ class TLoadQuerySourceController : public TSourceController {
   // Takes the editor's text, reads the query's fields and sample rows and raises the
   // change. A query that fails leaves no fields and raises its error after the change.
   void GetFields();
+  // "Execute Query": the editor's text, read-only statements only, in the View Data
+  // window on the SQLite file; an empty editor shows nothing. Raises what stops it.
+  void ExecuteQuery();
 
   TQuerySourceOptions* Options() const;
   TSourceQueryController* QueryController;
@@ -71,6 +74,9 @@ class TTransveyQueryLoadSessionViewConfiguration : public TConvertSessionViewCon
 
   TLoadQuerySourceController* QuerySource() const { return static_cast<TLoadQuerySourceController*>(SourceController); }
   TTableLoadDestController* TableDest() const { return static_cast<TTableLoadDestController*>(DestController); }
+  TTableLoadExecuteController* TableExecute() const {
+    return static_cast<TTableLoadExecuteController*>(ExecuteController);
+  }
   TMapController* MapController = nullptr;
   TPreviewController* PreviewController = nullptr;
   // The wizard's grid of sample rows, refilled when the source changes; none in the window.
@@ -100,6 +106,8 @@ class TDBQueryLoadForm : public TConvertForm {
   }
   // Save Session as its button does it: errors are shown, not raised.
   void SaveSessionFromButton();
+  // "Save to Sql": checked like Import, then the script file is asked for and written.
+  void SaveSql();
 
  protected:
   std::unique_ptr<TConvertSession> CreateSession() override;

@@ -29,6 +29,7 @@
 #include "base/UPaths.h"
 #include "base/UStrings.h"
 #include "dialect/UDBDictionary.h"
+#include "dialect/UDBLogon.h"
 #include "dialect/UDBObjectFactory.h"
 #include "engine/UConvertObjectFactory.h"
 #include "engine/UDateFormatParser.h"
@@ -749,9 +750,20 @@ void LinkMapToPreview(TMapController& map, TPreviewController& preview) {
 TTableLoadExecuteController::TTableLoadExecuteController() = default;
 TTableLoadExecuteController::~TTableLoadExecuteController() = default;
 
+bool DestReachable(TDBObjectFactory* dest) {
+  TDBLogon* logon = dest ? dest->Logon() : nullptr;
+  if (!logon) return false;
+  auto keep = logon->ShowMessage;
+  logon->ShowMessage = [](const std::string& text) { UiShowMessage(text); };
+  bool reachable = logon->TestConnection();
+  logon->ShowMessage = keep;
+  return reachable;
+}
+
 void TTableLoadExecuteController::Execute() {
   auto* dest = dynamic_cast<TTableDestOptions*>(Session->DestOptions.get());
   if (SqlRun) return RunIntoSqlFile(*dest);
+  if (dest && !DestReachable(dest->DBObjectFactory)) return;
   if (dest) dest->SetOutputToDB();
   RunSession();
 }

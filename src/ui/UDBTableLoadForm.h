@@ -205,6 +205,10 @@ class TPreviewController : public TDataConvertController {
 // query windows and their wizards wire the two alike.
 void LinkMapToPreview(TMapController& map, TPreviewController& preview);
 
+// The destination's connection check before a run (a dropped connection is opened
+// again): true when it may be used, otherwise false with the check's reason shown.
+bool DestReachable(TDBObjectFactory* dest);
+
 class TTableLoadExecuteController : public TConvertSessionExecuteController {
  public:
   TTableLoadExecuteController();

@@ -501,6 +501,7 @@ void TMainForm::OpenSessionDialog(TChildKind kind) {
       suffix = "uld";
       break;
     case TChildKind::Query:
+      // Spelled as the product has always shown it.
       filter = "Import Qeury Session File (*.ulq)";
       suffix = "ulq";
       break;

@@ -1,7 +1,8 @@
 """Imports nine of Chinook's eleven tables through the "Import All Tables" window into a
 fresh DB2 schema, where each is created; checks the rows on both sides and the results in
 the window's grid; saves the session and runs it from the command line into a second
-fresh schema. Started by run.sh inside its own display and session bus."""
+fresh schema, whose tables must hold the same rows, value for value. Started by run.sh
+inside its own display and session bus."""
 
 import os
 import sqlite3
@@ -28,6 +29,12 @@ def db2(sql):
 
 def dest_counts(schema, tables):
     return {t: int(db2('select count(*) from "%s"."%s"' % (schema, t))[0]) for t in tables}
+
+
+def dest_rows(schema, table):
+    """Every row of the table, each as its values joined, in one order whatever order the
+    database returned them in."""
+    return sorted(db2('select * from "%s"."%s"' % (schema, table)))
 
 
 def dest_tables(schema):
@@ -86,6 +93,10 @@ def main():
         table = wait_for("the grid \"Tables\"", lambda: find(frame, pyatspi.ROLE_TABLE, "Tables"))
         window = window_of(table, "Save Session")
         wait_for("11 source tables", lambda: len(cells(table)) == 11)
+        # A screen reader hears each row's check box and its "..." by the row's table.
+        for row in cells(table):
+            if row[0] != "Include " + row[1] or row[3] != "Map Fields of " + row[1]:
+                fail("the row of %s reads %r" % (row[1], row))
 
         schema = wait_for("the destination \"Schema\"", lambda: labelled(window, pyatspi.ROLE_COMBO_BOX, "Schema"))
         act(schema, "Press")
@@ -174,6 +185,16 @@ def main():
         fail("the command-line run created %s" % sorted(dest_tables(batch_schema)))
     if dest_counts(batch_schema, imported) != counts:
         fail("the command-line run gave %s, the window %s" % (dest_counts(batch_schema, imported), counts))
+    for name in imported:
+        by_window, by_command_line = dest_rows(window_schema, name), dest_rows(batch_schema, name)
+        if by_window != by_command_line:
+            differ = sorted(set(by_window) ^ set(by_command_line))
+            fail("%s: the command-line run's rows differ from the window's, e.g. %s" % (name, differ[:3]))
+    with sqlite3.connect(chinook) as source:
+        for name in ("Artist", "Genre", "MediaType"):
+            expected = sorted("%d|%s" % r for r in source.execute('select * from "%s"' % name))
+            if dest_rows(window_schema, name) != expected:
+                fail("%s: the DB2 rows differ from Chinook's: %s" % (name, dest_rows(window_schema, name)[:3]))
     print("imported %d tables twice: %s" % (len(imported), counts))
 
 

@@ -1,9 +1,12 @@
-"""Imports the result of a query on the Chinook file into a DB2 table through the real
-program's "Import From Query" window, found over AT-SPI by its captions and labels only,
-and reads the rows back from DB2 through the ODBC driver. Started by run.sh inside its own
-display and session bus."""
+"""Imports the result of a query on the Chinook file into a new DB2 table through the real
+program's "Import From Query" window, found over AT-SPI by its captions and labels only:
+the table is made from the window's "Create New Table", which proposes one column per field
+of the query. Reads the rows back from DB2 through the ODBC driver, saves the session and
+runs it from the command line into a second table made by the same statement. Started by
+run.sh inside its own display and session bus."""
 
 import os
+import sqlite3
 import subprocess
 import tempfile
 
@@ -12,7 +15,7 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-from a11y import (TIMEOUT, act, chinook_file, fail, find, labelled, log_on, menu_item, pyatspi,
+from a11y import (TIMEOUT, act, children, chinook_file, fail, find, labelled, log_on, menu_item, pyatspi,
                   screenshot, set_text, showing, start_program, text_of, wait_for, walk)
 
 QUERY = "select * from Artist where ArtistId < 100"
@@ -91,11 +94,25 @@ def table_rows(table):
     return t.nRows
 
 
+def click(acc):
+    """A pointer click: a button whose window runs modally would hold up the reply to an
+    accessibility action until that window closes."""
+    x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
+
+
+def close_message(app, text):
+    box = wait_for("the message %r" % text, lambda: next(
+        (top for top in children(app) if top is not None and find(top, pyatspi.ROLE_LABEL, text)), None))
+    act(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"), "Press")
+    wait_for("the message %r to close" % text, lambda: not find(app, pyatspi.ROLE_LABEL, text))
+
+
 def main():
-    table = "QI_ARTIST_%d" % os.getpid()
-    second = "QI_ARTIST_CLI_%d" % os.getpid()
+    # Mixed case: the test server shows an all-lower-case name as DB2 shows an unquoted one.
+    table = "QI_Artist_%d" % os.getpid()
+    second = "QI_Artist_cli_%d" % os.getpid()
     work = tempfile.mkdtemp(prefix="query-import-")
-    run_dest_sql(work, 'create table "%s" ("ARTISTID" integer, "NAME" varchar(120))' % table)
 
     program, app = start_program()
     try:
@@ -108,16 +125,39 @@ def main():
         fields = wait_for("the fields grid", lambda: find(frame, pyatspi.ROLE_TABLE, "Fields"))
         wait_for("two fields in the grid", lambda: table_rows(fields) == 2)
 
+        # The new table, proposed from the query's fields under the name "Data".
+        click(wait_for("\"Create New Table\"", lambda: find(frame, pyatspi.ROLE_PUSH_BUTTON, "Create New Table")))
+        dialog = wait_for("the window \"Create Table\"", lambda: find(app, pyatspi.ROLE_DIALOG, "Create Table"))
+        name_box = wait_for("the \"Table Name\" box", lambda: labelled(dialog, pyatspi.ROLE_TEXT, "Table Name"))
+        if text_of(name_box) != "Data":
+            fail("the proposed table name is %r" % text_of(name_box))
+        columns = wait_for("the proposed columns", lambda: find(dialog, pyatspi.ROLE_TABLE))
+        proposed = [columns.queryTable().getAccessibleAt(r, 0).name for r in range(columns.queryTable().nRows)]
+        if proposed != ["ArtistId", "Name"]:
+            fail("the proposed columns are %r" % proposed)
+        set_text(name_box, table)
+        act(find(dialog, pyatspi.ROLE_PAGE_TAB, "Sql"), "Press")
+        sql_box = wait_for("the \"Sql\" editor", lambda: labelled(dialog, pyatspi.ROLE_TEXT, "Sql"))
+        ddl = wait_for("the statement of the new name", lambda: table in text_of(sql_box) and text_of(sql_box))
+        click(find(dialog, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+        close_message(app, "Table created.")
+        wait_for("the dialog to close", lambda: not find(app, pyatspi.ROLE_DIALOG, "Create Table"))
         combo = wait_for("the \"Table\" list", lambda: labelled(frame, pyatspi.ROLE_COMBO_BOX, "Table"))
-        choose_item(app, combo, table)
+        wait_for("the new table chosen", lambda: combo.name == table)
+        print("created %s from the query's fields" % table)
+
         import_button = pressable(frame, "Import")
         act(import_button, "Press")
         count = 'select count(*) from "%s"' % table
         wait_for("99 rows in DB2", lambda: odbc_rows(count) == [("99",)], timeout=120)
         wait_for("the Import button back", lambda: import_button.getState().contains(pyatspi.STATE_ENABLED))
-        rows = odbc_rows('select "ARTISTID", "NAME" from "%s" where "ARTISTID" in (1, 2) order by 1' % table)
-        if rows != [("1", "AC/DC"), ("2", "Accept")]:
-            fail("rows in DB2: %r" % rows)
+        every = 'select "ArtistId", "Name" from "%s" order by cast("ArtistId" as integer)'
+        with sqlite3.connect(chinook_file()) as chinook:
+            expected = [(str(i), n) for i, n in chinook.execute(
+                "select ArtistId, Name from Artist where ArtistId < 100 order by 1")]
+        rows = odbc_rows(every % table)
+        if rows != expected:
+            fail("the DB2 rows differ from Chinook's: %r ... against %r ..." % (rows[:3], expected[:3]))
         act(wait_for("the tab \"Log\"", lambda: find(frame, pyatspi.ROLE_PAGE_TAB, "Log")), "Press")
         screenshot("query-import.png", frame)
         print("imported 99 rows into " + table)
@@ -150,9 +190,8 @@ def main():
         copy = os.path.join(work, "artists-cli.ulq")
         with open(copy, "w") as f:
             f.write(text.replace("DestTable=" + table, "DestTable=" + second))
-        run_dest_sql(work, 'create table "%s" ("ARTISTID" integer, "NAME" varchar(120))' % second)
+        run_dest_sql(work, ddl.replace('"%s"' % table, '"%s"' % second))
         run_program(work, "session=" + copy)
-        every = 'select "ARTISTID", "NAME" from "%s" order by 1'
         by_window, by_command_line = odbc_rows(every % table), odbc_rows(every % second)
         if len(by_window) != 99 or by_window != by_command_line:
             fail("the command line's rows differ from the window's: %d against %d rows" %
@@ -171,6 +210,11 @@ def main():
         if program.poll() is None:
             program.kill()
             program.wait()
+        for name in (table, second):
+            try:
+                run_dest_sql(work, 'drop table "%s"' % name)
+            except SystemExit:
+                pass
 
 
 main()

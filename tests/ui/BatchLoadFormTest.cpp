@@ -9,10 +9,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
+#include <QAccessible>
 #include <QtTest>
 
 #include "UiFixtures.h"
+#include "base/UExceptions.h"
 #include "db2/UDB2ConvertObjectFactory.h"
 #include "session/UConvertSession.h"
 #include "session/UDBConvertOptions.h"
@@ -125,6 +128,42 @@ QString J(const std::vector<std::string>& items) {
   return list.join(" / ");
 }
 
+// The all-tables wizard over the window's sides (the window itself closed), its first
+// page shown.
+struct TWizard : TWindow {
+  std::unique_ptr<TTransveyBatchWizard> Wizard;
+
+  TWizard() {
+    Form.reset();
+    Wizard = CreateBatchWizard(Sides.Source.get(), Sides.Dest.get(), &SourceConvert, &DestConvert, &Manager, nullptr);
+    Wizard->Dialog(0)->show();
+  }
+  TWizardDlg* Page(int page) const { return Wizard->Dialog(page - 1); }
+  // The pages on the screen, by number from 1.
+  QString Shown() const {
+    QStringList shown;
+    for (int i = 0; i < Wizard->DialogCount(); ++i)
+      if (Wizard->Dialog(i)->isVisible()) shown << QString::number(i + 1);
+    return shown.join(",");
+  }
+  void ChooseType(const char* type) const {
+    for (auto* button : Page(2)->findChildren<QRadioButton*>())
+      if (button->text() == type) button->setChecked(true);
+  }
+  // Through pages 1 and 2 to the tables, in the test schema with Append.
+  void ToTables() const {
+    Page(1)->btnNext->click();
+    Page(2)->findChild<QComboBox*>("cbbDestSchema")->setCurrentText(Schema);
+    ChooseType("Append");
+    Page(2)->btnNext->click();
+  }
+  TMapCtl& TablesMap() const { return *Wizard->BatchConfiguration()->TableMapController; }
+  QTableWidget* Tables() const { return TablesMap().grdTables; }
+  TTransveyTableMapOptions& WizardMap() const {
+    return static_cast<TTransveyTableMapOptions&>(*Wizard->Session()->TableMapOptions);
+  }
+};
+
 }  // namespace
 
 class BatchLoadFormTest : public QObject {
@@ -163,6 +202,13 @@ class BatchLoadFormTest : public QObject {
   void TablesAreMatchedWithoutRegardToCaseAndTheWindowCanBeRead() {
     TWindow w;
     QCOMPARE(w.Rows(), QString("x Album -> ALBUM / - Genre -> To Be Created / x artist -> ARTIST"));
+    // A screen reader names a row's check box and its "..." by the row's table.
+    QStringList spoken;
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(w.Grid());
+    QVERIFY(grid && grid->tableInterface());
+    for (int column : {TMapCtl::colInclude, TMapCtl::colFields})
+      spoken << grid->tableInterface()->cellAt(2, column)->text(QAccessible::Name);
+    QCOMPARE(spoken.join(" / "), QString("Include artist / Map Fields of artist"));
     QCOMPARE(w.Map().DestItems(), QStringList({"ALBUM", "ARTIST", "To Be Created"}));
     QCOMPARE(J(UnnamedInputControls(w.Form.get())), QString());
     QCOMPARE(J(UncaptionedButtonsAndPages(w.Form.get())), QString());
@@ -315,6 +361,130 @@ class BatchLoadFormTest : public QObject {
     QCOMPARE(J(QueryRows(*w.Sides.Dest->Connection(), "select \"ID\", coalesce(\"TITLE\", '-'), \"ARTISTID\" from " +
                                                           TWindow::Table("ALBUM") + " order by 1")),
              QString("1|-|1 / 2|-|1 / 3|-|2"));
+  }
+
+  // Pages 1 and 2 hold nothing that can be left incomplete (a SQLite file has no schema
+  // to choose, a DB2 schema is always chosen); page 3's Import refuses with its reason,
+  // and the wizard stays there with nothing imported.
+  void TheWizardsNextRules_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("page 1 goes on") << 1 << ""
+                                    << ""
+                                    << "2";
+    QTest::newRow("page 2 goes on") << 2 << ""
+                                    << ""
+                                    << "3";
+    QTest::newRow("page 3, no table ticked") << 3 << "none"
+                                             << "please select tables"
+                                             << "3";
+    QTest::newRow("page 3, a ticked row without destination") << 3 << "no dest"
+                                                              << "please config dest table #3"
+                                                              << "3";
+    QTest::newRow("page 3, an included field without destination field")
+        << 3 << "field unmapped"
+        << "please config table #3 artist field #2 Name"
+        << "3";
+    QTest::newRow("page 3, an included field without source field") << 3 << "no source field"
+                                                                    << "please config table #1 Album field #1 "
+                                                                    << "3";
+  }
+  void TheWizardsNextRules() {
+    QFETCH(int, page);
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    QFETCH(QString, shown);
+    TWizard w;
+    if (page == 2) {
+      w.Page(1)->btnNext->click();
+      w.Page(2)->findChild<QComboBox*>("cbbDestSchema")->setCurrentText(Schema);
+    } else if (page == 3) {
+      w.ToTables();
+      QCOMPARE(w.Shown(), QString("3"));
+    }
+    if (change == "none") {
+      w.Page(3)->findChild<QPushButton*>("btnSelectNone")->click();
+    } else if (change == "no dest") {
+      w.Tables()->item(2, TMapCtl::colDest)->setText("");
+    } else if (change == "field unmapped") {
+      w.WizardMap().FieldsMaps.SetValue("artist", "-1;Id;ID;|-1;Name;;");
+    } else if (change == "no source field") {
+      w.WizardMap().FieldsMaps.SetValue("Album", "-1;;ID;|0;Title;;|0;ArtistId;;");
+    }
+    w.Page(page)->btnNext->click();
+    QCOMPARE(J(w.Messages), message);
+    QCOMPARE(w.Shown(), shown);
+    QCOMPARE(w.Count("ARTIST"), 1);
+    QCOMPARE(w.Count("ALBUM"), 0);
+    QVERIFY(!w.Exists("Genre"));
+  }
+
+  void TheWizardsBackKeepsWhatWasChosen() {
+    TWizard w;
+    w.Page(1)->findChild<QCheckBox*>("chkShowViews")->setChecked(true);
+    w.Page(1)->btnNext->click();
+    w.Page(2)->findChild<QComboBox*>("cbbDestSchema")->setCurrentText(Schema);
+    w.ChooseType("Append");
+    w.Page(2)->findChild<QSpinBox*>("edtErrorsToAllow")->setValue(7);
+    w.Page(2)->btnNext->click();
+    w.Tables()->item(0, TMapCtl::colInclude)->setCheckState(Qt::Unchecked);
+    w.Tables()->item(1, TMapCtl::colInclude)->setCheckState(Qt::Checked);
+    w.Page(3)->btnBack->click();
+    QCOMPARE(w.Shown(), QString("2"));
+    QCOMPARE(w.Page(2)->findChild<QComboBox*>("cbbDestSchema")->currentText(), QString(Schema));
+    QCOMPARE(w.Page(2)->findChild<QSpinBox*>("edtErrorsToAllow")->value(), 7);
+    w.Page(2)->btnBack->click();
+    QCOMPARE(w.Shown(), QString("1"));
+    QVERIFY(w.Page(1)->findChild<QCheckBox*>("chkShowViews")->isChecked());
+    w.Page(1)->btnNext->click();
+    QVERIFY(w.Page(2)->findChildren<QRadioButton*>().at(1)->isChecked());
+    w.Page(2)->btnNext->click();
+    QCOMPARE(w.Shown(), QString("3"));
+    QStringList rows;
+    for (int r = 0; r < w.TablesMap().RowCount(); ++r)
+      rows << QString("%1 %2 -> %3")
+                  .arg(w.TablesMap().RowIncluded(r) ? "x" : "-", QString::fromStdString(w.TablesMap().RowSource(r)),
+                       QString::fromStdString(w.TablesMap().RowDest(r)));
+    QCOMPARE(rows.join(" / "), QString("- Album -> ALBUM / x Genre -> To Be Created / x artist -> ARTIST"));
+    QCOMPARE(J(w.Messages), QString());
+  }
+
+  // The destination cannot be reached when the run starts: the connection check's own
+  // message, and nothing runs.
+  void AnUnreachableDestinationStopsTheRunWithTheChecksMessage() {
+    TWizard w;
+    w.ToTables();
+    // Only the table to be created: the check before the run asks DB2 about no table.
+    w.Page(3)->findChild<QPushButton*>("btnSelectNone")->click();
+    w.Tables()->item(1, TMapCtl::colInclude)->setCheckState(Qt::Checked);
+    TUniConnection& dest = *w.Sides.Dest->Connection();
+    std::string password = dest.Password;
+    // A password the server refuses: the connection can no longer be opened.
+    std::string refused = "not-" + password;
+    std::string expected;
+    {
+      TUniConnection probe;
+      probe.ProviderName = dest.ProviderName;
+      probe.Username = dest.Username;
+      probe.Password = refused;
+      probe.Server = dest.Server;
+      try {
+        probe.Connect();
+      } catch (const std::exception& e) {
+        expected = ExceptionMessage(e);
+      }
+    }
+    QVERIFY(!expected.empty());
+    dest.Disconnect();
+    dest.Password = refused;
+    w.Page(3)->btnNext->click();
+    dest.Password = password;
+    dest.Connect();
+    QCOMPARE(J(w.Messages), QString::fromStdString(expected));
+    QVERIFY(!w.Exists("Genre"));
+    QVERIFY(w.Wizard->LastDialog()->btnClose->isEnabled());
   }
 
   void TheWizardChecksEachPageBeforeTheNextAndRunsFromTheLast() {

@@ -3,14 +3,18 @@
 // run, the refusal of a query that would write to the source, an import read back, a
 // saved session run by the command line, and the wizard's page rules.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
+#include <filesystem>
 #include <fstream>
 
 #include "UiFixtures.h"
+#include "base/UExceptions.h"
 #include "db2/UDB2ConvertObjectFactory.h"
 #include "session/UConvertSession.h"
 #include "session/UDBConvertOptions.h"
@@ -25,7 +29,9 @@
 #include "ui/UCreateTableDlg.h"
 #include "ui/UDBQueryLoadForm.h"
 #include "ui/UDBQueryLoadWizard.h"
+#include "ui/USaveSqlDlg.h"
 #include "ui/UUiDialogs.h"
+#include "ui/UViewDataForm.h"
 
 using ferrovan_test::RunFerrovan;
 using ferrovan_test::TProcessResult;
@@ -121,6 +127,7 @@ struct TWindow : TSides {
   TMapController& Map() const { return *Form->QueryConfiguration()->MapController; }
   TQuerySourceOptions& Source() const { return static_cast<TQuerySourceOptions&>(*Form->Session()->SourceOptions); }
   void ChooseDestTable(const char* name = DestTableName) { Combo("cbbDestTable")->setCurrentText(name); }
+  std::string Log() const { return Find<QPlainTextEdit>("memOutput")->toPlainText().toStdString(); }
   std::vector<std::string> SourceFieldsInGrid() const {
     std::vector<std::string> names;
     auto* grid = Find<QTableWidget>("grdFields");
@@ -136,7 +143,11 @@ class QueryLoadFormTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void cleanup() { UiDialogs() = {}; }
+  void cleanup() {
+    UiDialogs() = {};
+    TViewDataForm::ShowHook() = nullptr;
+    DestSqlHandler() = nullptr;
+  }
 
   void TheWindowIsLabelledAndGetFieldsFillsTheGridAndPreview() {
     TWindow w;
@@ -148,12 +159,15 @@ class QueryLoadFormTest : public QObject {
     QCOMPARE(w.Source().ItemName, std::string("Data"));
     // A query has no table to read types from: the dialog proposes its field names.
     QStringList proposed;
+    QString proposedName;
     w.Form->QueryConfiguration()->TableDest()->ShowCreateTableDialog = [&](TCreateTableDlg& dialog) {
+      proposedName = dialog.edtTableName->text();
       for (int r = 0; r < dialog.grdColumns->rowCount(); ++r)
         proposed << dialog.grdColumns->item(r, TCreateTableDlg::colName)->text();
       return false;
     };
     w.Click("btnNewTable");
+    QCOMPARE(proposedName, QString("Data"));
     QCOMPARE(proposed.join(" / "), QString("id / name / born"));
     auto* preview = w.Find<QTableWidget>("grdPreview");
     QCOMPARE(preview->rowCount(), 2);
@@ -306,6 +320,243 @@ class QueryLoadFormTest : public QObject {
     std::ifstream log(logFile);
     std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
     QVERIFY2(text.find(TSqliteReader::NotReadOnlyText) != std::string::npos, (text + run.Out + run.Err).c_str());
+  }
+
+  // A session whose query no longer runs is not half loaded: the database says why and
+  // the editor keeps what it held.
+  void ALoadedSessionWhoseQueryFailsStopsTheLoadAndKeepsTheEditor() {
+    TWindow w;
+    std::string sessionFile = w.Dir.Path() + "/gone.ulq";
+    std::ofstream(sessionFile) << "[Load]\nSql=select id from vanished\nDestTable=" << DestTableName
+                               << "\nLoadType=0\nFields=ID;INTEGER;;\n";
+    w.TypeSql(PeopleQuery);
+    w.Click("btnGetFields");
+    QCOMPARE(J(w.Messages), QString());
+    QString error;
+    try {
+      w.Form->LoadSession(sessionFile);
+    } catch (const std::exception& e) {
+      error = QString::fromStdString(ExceptionMessage(e));
+    }
+    QVERIFY2(error.contains("no such table: vanished"), qPrintable(error));
+    QCOMPARE(w.Find<QPlainTextEdit>("edtSql")->toPlainText(), QString(PeopleQuery));
+
+    // Opened from the file, as the main window does: the window stays, with the error shown.
+    TWindow opened(sessionFile);
+    QCOMPARE(static_cast<int>(opened.Messages.size()), 1);
+    QVERIFY2(opened.Messages[0].find("no such table: vanished") != std::string::npos, opened.Messages[0].c_str());
+    QCOMPARE(opened.Find<QPlainTextEdit>("edtSql")->toPlainText(), QString());
+  }
+
+  void ExecuteQueryShowsTheRowsOfTheEditorsText_data() {
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a query") << "select name, born from people where id > 1 order by id"
+                             << "Bo|1999-12-31,Cy|2010-07-04"
+                             << "";
+    QTest::newRow("an empty editor") << " \n " << "(nothing)"
+                                     << "";
+    QTest::newRow("no such table") << "select * from nosuch" << "(nothing)"
+                                   << "no such table: nosuch";
+    QTest::newRow("a delete") << "delete from people" << "(nothing)" << TSqliteReader::NotReadOnlyText;
+    QTest::newRow("a select, then a delete") << "select * from people; delete from people" << "(nothing)"
+                                             << TSqliteReader::NotReadOnlyText;
+  }
+  void ExecuteQueryShowsTheRowsOfTheEditorsText() {
+    QFETCH(QString, sql);
+    QFETCH(QString, shown);
+    QFETCH(QString, message);
+    TWindow w;
+    std::vector<std::string> before = w.SourceState();
+    QString rows = "(nothing)";
+    TViewDataForm::ShowHook() = [&](TViewDataForm& form) {
+      QStringList list;
+      for (int r = 0; r < form.Model->rowCount(); ++r)
+        list << form.Model->index(r, 0).data().toString() + "|" + form.Model->index(r, 1).data().toString();
+      rows = list.join(",");
+    };
+    auto* run = w.Find<QToolButton>("btnRun");
+    QVERIFY(run->isEnabled());
+    w.TypeSql(sql.toStdString());
+    run->click();
+    TViewDataForm::ShowHook() = nullptr;
+    QCOMPARE(rows, shown);
+    if (message.isEmpty()) {
+      QCOMPARE(J(w.Messages), QString());
+    } else {
+      QCOMPARE(static_cast<int>(w.Messages.size()), 1);
+      QVERIFY2(QString::fromStdString(w.Messages[0]).contains(message), w.Messages[0].c_str());
+    }
+    QCOMPARE(J(w.SourceState()), J(before));
+    // The text is not the field grid's: Execute Query reads no fields.
+    QCOMPARE(w.Map().RowCount(), 0);
+  }
+
+  void TheDestinationTablesDataAndCountAreShown() {
+    TWindow w;
+    RunScript(*w.Sides.Dest->Connection(), "insert into " + Quoted() + " values (5, 'Ed', '1980-05-06')");
+    w.ChooseDestTable();
+    std::vector<std::string> results;
+    DestSqlHandler() = [&](TDBObjectFactory* database, const std::string& sql, QWidget*) {
+      QCOMPARE(database, w.Sides.Dest.get());
+      results.push_back(J(QueryRows(*database->Connection(), sql)).toStdString());
+    };
+    w.Click("btnShowTableData");
+    w.Click("btnShowTableCount");
+    DestSqlHandler() = nullptr;
+    QCOMPARE(J(results), QString("5|Ed|1980-05-06 / 1"));
+    QCOMPARE(J(w.Messages), QString());
+  }
+
+  void SaveToSqlWritesAScriptThatTheCommandLineLoads() {
+    TWindow w;
+    w.TypeSql(PeopleQuery);
+    w.Click("btnGetFields");
+    w.ChooseDestTable();
+    auto* button = w.Find<QPushButton>("btnSaveSql");
+    QVERIFY(button->isVisible() && button->isEnabled());
+    std::string script = w.Dir.Path() + "/people.sql";
+    std::string proposed;
+    w.Form->QueryConfiguration()->TableExecute()->ShowSaveSqlDialog = [&](TSaveSqlDlg& d) {
+      proposed = d.FileName();
+      d.SetFileName(script);
+      d.Confirm();
+      return d.result() == QDialog::Accepted;
+    };
+    button->click();
+    QCOMPARE(J(w.Messages), QString());
+    QVERIFY2(proposed.size() > 14 && proposed.substr(proposed.size() - 14) == "/qw_people.sql", proposed.c_str());
+    std::string saved = script + " saved, " + std::to_string(std::filesystem::file_size(script)) + " bytes";
+    QVERIFY2(w.Log().find(saved) != std::string::npos, w.Log().c_str());
+    QCOMPARE(J(w.DestRows()), QString());
+    QVERIFY(button->isEnabled());
+
+    TProcessResult run = RunFerrovan(w.Dir, w.LogonArguments() + " \"dest_sql=" + script + "\"");
+    QVERIFY2(run.ExitCode == 0, (run.Out + run.Err).c_str());
+    QCOMPARE(J(w.DestRows()), J(ImportedRows));
+  }
+
+  // A script whose run failed is never reported saved, even after a good import.
+  void ASaveToSqlThatFailsSaysWhy() {
+    TWindow w;
+    w.TypeSql(PeopleQuery);
+    w.Click("btnGetFields");
+    w.ChooseDestTable();
+    w.Click("btnConvert");
+    QCOMPARE(UiApplicationTitle(), std::string("Ferrovan - Convert Complete"));
+    RunScript(*w.Sides.Source->Connection(), "drop table people");
+    w.Form->QueryConfiguration()->TableExecute()->ShowSaveSqlDialog = [&](TSaveSqlDlg& d) {
+      d.SetFileName(w.Dir.Path() + "/people.sql");
+      d.Confirm();
+      return true;
+    };
+    w.Click("btnSaveSql");
+    QCOMPARE(UiApplicationTitle(), std::string("Ferrovan - Convert Failed"));
+    QVERIFY2(w.Log().find("Save to Sql failed: ") != std::string::npos, w.Log().c_str());
+    QVERIFY2(w.Log().find("saved,") == std::string::npos, w.Log().c_str());
+  }
+
+  // Each page's Next, and the preview's Import, refused with its reason; the wizard stays
+  // on that page and nothing is imported.
+  void TheWizardRefusesAnIncompletePage_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("page 1, no query") << 1 << "" << ""
+                                      << "Please input query.";
+    QTest::newRow("page 1, blanks only") << 1 << " \n\t " << ""
+                                         << "Please input query.";
+    QTest::newRow("page 2, no destination table") << 2 << PeopleQuery << ""
+                                                  << "select table name";
+    QTest::newRow("page 2, update without a key") << 2 << PeopleQuery << "update no key"
+                                                  << "select update key";
+    QTest::newRow("page 2, no field ticked") << 2 << PeopleQuery << "none ticked"
+                                             << "please select table fields.";
+    QTest::newRow("page 2, a field without destination")
+        << 2 << "select id, name, born, 1 as extra from people" << "table"
+        << "please config field #4";
+    QTest::newRow("page 2, the update key not mapped") << 2 << PeopleQuery << "update key unmapped"
+                                                       << "Please check Update Key: ID";
+  }
+  void TheWizardRefusesAnIncompletePage() {
+    QFETCH(int, page);
+    QFETCH(QString, sql);
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    TSides s;
+    UiDialogs().AskYesNo = [](const std::string&) { return false; };
+    auto wizard = CreateQueryWizard(s.Sides.Source.get(), s.Sides.Dest.get(), &s.SourceConvert, &s.DestConvert,
+                                    &s.Manager, nullptr);
+    auto* open = wizard->Dialog(0);
+    auto* setTable = wizard->Dialog(1);
+    open->show();
+    open->findChild<QPlainTextEdit*>("edtSql")->setPlainText(sql);
+    if (page == 2) {
+      open->findChild<QPushButton*>("btnGetFields")->click();
+      open->btnNext->click();
+      QCOMPARE(J(s.Messages), QString());
+      auto* table = setTable->findChild<QComboBox*>("cbbDestTable");
+      auto* type = setTable->findChild<QComboBox*>("cbbLoadType");
+      if (!change.isEmpty()) table->setCurrentText(DestTableName);
+      if (change == "update no key") {
+        type->setCurrentText("Update");
+        setTable->findChild<QComboBox*>("cbbUpdateKey")->setCurrentIndex(-1);
+      } else if (change == "none ticked") {
+        setTable->findChild<QPushButton*>("btnSelectNone")->click();
+      } else if (change == "update key unmapped") {
+        type->setCurrentText("Update");
+        setTable->findChild<QComboBox*>("cbbUpdateKey")->setCurrentText("ID");
+        // The key's column left out of the import.
+        setTable->findChild<QTableWidget*>("grdFields")->item(0, TMapController::colInclude)->setCheckState(
+            Qt::Unchecked);
+      }
+    }
+    wizard->Dialog(page - 1)->btnNext->click();
+    QCOMPARE(J(s.Messages), message);
+    for (int i = 0; i < wizard->DialogCount(); ++i) QCOMPARE(wizard->Dialog(i)->isVisible(), i == page - 1);
+    QCOMPARE(J(s.DestRows()), QString());
+  }
+
+  void TheWizardsBackKeepsWhatWasChosen() {
+    TSides s;
+    UiDialogs().AskYesNo = [](const std::string&) { return false; };
+    auto wizard = CreateQueryWizard(s.Sides.Source.get(), s.Sides.Dest.get(), &s.SourceConvert, &s.DestConvert,
+                                    &s.Manager, nullptr);
+    auto* open = wizard->Dialog(0);
+    auto* setTable = wizard->Dialog(1);
+    auto* preview = wizard->Dialog(2);
+    open->show();
+    open->findChild<QPlainTextEdit*>("edtSql")->setPlainText(PeopleQuery);
+    open->findChild<QPushButton*>("btnGetFields")->click();
+    open->btnNext->click();
+    setTable->findChild<QComboBox*>("cbbDestTable")->setCurrentText(DestTableName);
+    setTable->findChild<QComboBox*>("cbbLoadType")->setCurrentText("Replace");
+    setTable->findChild<QTableWidget*>("grdFields")->item(2, TMapController::colInclude)->setCheckState(Qt::Unchecked);
+    setTable->btnNext->click();
+    QVERIFY(preview->isVisible());
+    preview->findChild<QSpinBox*>("edtErrorsToAllow")->setValue(7);
+
+    preview->btnBack->click();
+    QVERIFY(setTable->isVisible() && !preview->isVisible());
+    QCOMPARE(setTable->findChild<QComboBox*>("cbbDestTable")->currentText(), QString(DestTableName));
+    QCOMPARE(setTable->findChild<QComboBox*>("cbbLoadType")->currentText(), QString("Replace"));
+    auto* fields = setTable->findChild<QTableWidget*>("grdFields");
+    QCOMPARE(fields->item(2, TMapController::colInclude)->checkState(), Qt::Unchecked);
+    setTable->btnBack->click();
+    QVERIFY(open->isVisible() && !setTable->isVisible());
+    QCOMPARE(open->findChild<QPlainTextEdit*>("edtSql")->toPlainText(), QString(PeopleQuery));
+    QCOMPARE(open->findChild<QTableWidget*>("DataGrid")->rowCount(), 2);
+
+    open->btnNext->click();
+    QCOMPARE(fields->item(2, TMapController::colInclude)->checkState(), Qt::Unchecked);
+    setTable->btnNext->click();
+    QCOMPARE(preview->findChild<QSpinBox*>("edtErrorsToAllow")->value(), 7);
+    QCOMPARE(J(s.Messages), QString());
+    preview->btnNext->click();
+    QCOMPARE(J(s.Messages), QString());
+    QCOMPARE(J(s.DestRows()), QString("1|Ann|<null> / 2|Bo|<null>"));
   }
 
   void TheWizardGoesOnOnlyWhenAPageIsCompleteAndRunsFromThePreview() {
