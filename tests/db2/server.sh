@@ -260,10 +260,18 @@ EOF
 write_client_files() {
   local driver
   driver="$(odbc_driver)"
+  # DB2's driver hands a query's rows over in blocks as they are fetched; PostgreSQL's,
+  # left to itself, reads the whole result when the statement executes (a million-row
+  # select costs seconds and hundreds of MB before its first row). UseDeclareFetch makes
+  # it fetch through a cursor, Fetch rows at a time. These are driver options, which it
+  # does read from this section for a DRIVER= connection string, so the product's DB2
+  # connection strings stay as they are.
   cat >"$DIR/odbcinst.ini" <<EOF
 [$DRIVER_NAME]
 Description = PostgreSQL ODBC driver standing in for DB2 in the tests
 Driver = $driver
+UseDeclareFetch = 1
+Fetch = 1000
 EOF
   : >"$DIR/odbc.ini"
   print_env "$PORT" >"$DIR/env.sh"
