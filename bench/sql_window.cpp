@@ -95,10 +95,19 @@ int main(int argc, char** argv) {
   double rssEnd = RssMb();
   rssPeak = std::max(rssPeak, rssEnd);
 
+  // Back to rows dropped on the way down: the window runs the statement anew and reads
+  // up to them, on its own thread (the grid waits).
+  int keptBlocks = form.Model->KeptBlocks();
+  timer.restart();
+  form.Model->Text(0, 0);
+  qint64 backToFirstMs = timer.elapsed();
+  timer.restart();
+  form.Model->Text(form.Model->rowCount() / 2, 0);
+  qint64 backToMiddleMs = timer.elapsed();
+
   // The same statement opened bare on the connection, after the window's figures are
   // taken: what the driver alone takes to the first row, so the window's share of the
   // first page can be told apart.
-  int keptBlocks = form.Model->KeptBlocks();
   int rows = form.Model->rowCount();
   form.Model->Detach();
   timer.restart();
@@ -113,8 +122,8 @@ int main(int argc, char** argv) {
   std::printf(
       "rows=%d bare_open_s=%.3f first_page_s=%.3f scroll_to_end_s=%.1f rss_before_mb=%.1f rss_first_page_mb=%.1f "
       "rss_peak_mb=%.1f "
-      "rss_end_mb=%.1f kept_blocks=%d status=\"%s\"\n",
+      "rss_end_mb=%.1f kept_blocks=%d back_to_first_s=%.3f back_to_middle_s=%.3f status=\"%s\"\n",
       rows, bareOpenMs / 1000.0, firstPageMs / 1000.0, scrollMs / 1000.0, rssBefore, rssFirst, rssPeak, rssEnd,
-      keptBlocks, form.lblStatus->text().toStdString().c_str());
+      keptBlocks, backToFirstMs / 1000.0, backToMiddleMs / 1000.0, form.lblStatus->text().toStdString().c_str());
   return 0;
 }

@@ -397,8 +397,8 @@ void TMainForm::Logon() {
 }
 
 void TMainForm::Logoff() {
-  if (AnyChildRunning()) {
-    Message("A window is running an import: stop it before logging off.");
+  if (std::string refusal = RunningRefusal("logging off"); !refusal.empty()) {
+    Message(Q(refusal));
     return;
   }
   if (!Source.Logoff()) return;
@@ -430,8 +430,8 @@ void TMainForm::RunStartWindow() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  if (AnyChildRunning()) {
-    Message("A window is running an import: stop it before closing Ferrovan.");
+  if (std::string refusal = RunningRefusal("closing Ferrovan"); !refusal.empty()) {
+    Message(Q(refusal));
     event->ignore();
     return;
   }
@@ -540,7 +540,9 @@ bool TMainForm::ClosePage(int index) {
     // Its rows are being processed from inside the event loop: freeing it now would
     // pull the window from under the running loop.
     if (child->IsRunning()) {
-      Message("\"" + pgcChild->tabText(index) + "\" is running an import: stop it before closing the window.");
+      Message("\"" + pgcChild->tabText(index) + "\" is running " +
+              (qobject_cast<TSqlForm*>(window) ? "a Sql statement" : "an import") +
+              ": stop it before closing the window.");
       return false;
     }
     if (!child->CloseQuery()) return false;
@@ -582,6 +584,15 @@ bool TMainForm::AnyChildRunning() const {
     if (auto* child = dynamic_cast<TChildWindow*>(pgcChild->widget(i)))
       if (child->IsRunning()) return true;
   return false;
+}
+
+std::string TMainForm::RunningRefusal(const std::string& what) const {
+  for (int i = 0; i < pgcChild->count(); ++i)
+    if (auto* child = dynamic_cast<TChildWindow*>(pgcChild->widget(i)); child && child->IsRunning())
+      return qobject_cast<TSqlForm*>(pgcChild->widget(i))
+                 ? "A Sql window is running a statement: stop it before " + what + "."
+                 : "A window is running an import: stop it before " + what + ".";
+  return {};
 }
 
 void TMainForm::UpdateWindowActions() {

@@ -96,6 +96,9 @@ class TMainForm : public QMainWindow {
   int GetPageCount() const;
   void SetActivePageIndex(int index);
   bool AnyChildRunning() const;
+  // Why the main window cannot log off or close now, ending in " before " + what;
+  // empty when no child window is running.
+  std::string RunningRefusal(const std::string& what) const;
 
   void LoadWorkspace(const std::string& fileName);
   void SaveWorkspace(const std::string& fileName);

@@ -25,7 +25,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "base/UExceptions.h"
@@ -66,6 +68,155 @@ bool IsSelect(const std::string& statement) {
   return LowerCase(s.substr(i, 6)) == "select";
 }
 
+// What Paste needs to know of the shown statement: the one table its rows come from.
+struct TPasteTable {
+  std::string Schema, Table;
+  bool SchemaQuoted = false, TableQuoted = false;
+};
+
+struct TToken {
+  enum TKind { Word, Name, Other } Kind;  // Name: a quoted identifier, quotes removed
+  std::string Text;
+  bool Is(const char* word) const { return Kind == Word && SameText(Text, word); }
+};
+
+// The statement's tokens, comments and string literals left out (a literal cannot name
+// a table or a column); false when a quoted name is not closed.
+bool Tokens(std::string_view s, std::vector<TToken>& tokens) {
+  size_t i = 0;
+  auto wordChar = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '@' || c >= 0x80; };
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c <= 32) {
+      ++i;
+    } else if (c == '"') {
+      std::string name;
+      size_t j = i + 1;
+      for (;; ++j) {
+        if (j >= s.size()) return false;
+        if (s[j] != '"') {
+          name += s[j];
+        } else if (j + 1 < s.size() && s[j + 1] == '"') {
+          name += '"';
+          ++j;
+        } else {
+          break;
+        }
+      }
+      tokens.push_back({TToken::Name, name});
+      i = j + 1;
+    } else if (size_t next = dac_detail::SkipQuotedOrComment(s, i); next != i) {
+      if (c != '-' && c != '/' && c != '\'') tokens.push_back({TToken::Other, std::string(1, s[i])});
+      i = next;
+    } else if (wordChar(c)) {
+      size_t j = i;
+      while (j < s.size() && wordChar(static_cast<unsigned char>(s[j]))) ++j;
+      tokens.push_back({std::isdigit(c) ? TToken::Other : TToken::Word, std::string(s.substr(i, j - i))});
+      i = j;
+    } else {
+      tokens.push_back({TToken::Other, std::string(1, s[i])});
+      ++i;
+    }
+  }
+  return true;
+}
+
+// The table of a statement of the form SELECT <columns> FROM <table> [alias] [WHERE ...]
+// [ORDER BY ...] [FETCH ...], whose columns are plain columns of that table or "*": only
+// then does each grid row stand for one row of one table and each grid column for one of
+// its columns. Anything else (joins, expressions, grouping, set operators, DISTINCT)
+// gives nothing.
+std::optional<TPasteTable> PasteTableOf(const std::string& sql) {
+  std::vector<TToken> t;
+  if (!Tokens(sql, t)) return std::nullopt;
+  while (!t.empty() && t.back().Kind == TToken::Other && t.back().Text == ";") t.pop_back();
+  size_t i = 0;
+  auto at = [&](size_t k) -> const TToken* { return k < t.size() ? &t[k] : nullptr; };
+  auto isName = [&](size_t k) { return at(k) && (t[k].Kind == TToken::Name || t[k].Kind == TToken::Word); };
+  auto isOther = [&](size_t k, char c) { return at(k) && t[k].Kind == TToken::Other && t[k].Text[0] == c; };
+  if (!at(0) || !t[0].Is("select")) return std::nullopt;
+  i = 1;
+  if (at(i) && t[i].Is("all")) ++i;
+  // The columns: name, qualifier.name, qualifier.*, or *, separated by commas.
+  for (;;) {
+    if (isOther(i, '*')) {
+      ++i;
+    } else {
+      if (!isName(i) || t[i].Is("from") || t[i].Is("distinct")) return std::nullopt;
+      ++i;
+      while (isOther(i, '.')) {
+        if (isOther(i + 1, '*')) {
+          i += 2;
+          break;
+        }
+        if (!isName(i + 1)) return std::nullopt;
+        i += 2;
+      }
+    }
+    if (isOther(i, ',')) {
+      ++i;
+      continue;
+    }
+    break;
+  }
+  if (!at(i) || !t[i].Is("from")) return std::nullopt;
+  ++i;
+  TPasteTable table;
+  if (!isName(i)) return std::nullopt;
+  table.Table = t[i].Text;
+  table.TableQuoted = t[i].Kind == TToken::Name;
+  ++i;
+  if (isOther(i, '.')) {
+    if (!isName(i + 1)) return std::nullopt;
+    table.Schema = table.Table;
+    table.SchemaQuoted = table.TableQuoted;
+    table.Table = t[i + 1].Text;
+    table.TableQuoted = t[i + 1].Kind == TToken::Name;
+    i += 2;
+  }
+  static const char* const clauses[] = {"where", "order", "fetch", "for", "offset", "limit", "optimize", "with"};
+  auto isClause = [&](size_t k) {
+    return at(k) && std::any_of(std::begin(clauses), std::end(clauses), [&](const char* w) { return t[k].Is(w); });
+  };
+  static const char* const others[] = {"join",  "inner", "left",   "right", "full",      "cross", "natural",
+                                       "group", "having", "union", "except", "intersect", "minus"};
+  auto isOtherTable = [&](size_t k) {
+    return at(k) && std::any_of(std::begin(others), std::end(others), [&](const char* w) { return t[k].Is(w); });
+  };
+  // An alias.
+  if (at(i) && t[i].Is("as")) ++i;
+  if (isName(i) && !isClause(i) && !isOtherTable(i)) ++i;
+  if (at(i) && !isClause(i)) return std::nullopt;
+  // What follows may filter and sort, but not bring in other rows or group them.
+  int depth = 0;
+  for (; i < t.size(); ++i) {
+    if (isOther(i, '(')) ++depth;
+    if (isOther(i, ')')) --depth;
+    if (depth == 0 && (isOtherTable(i) || isOther(i, ','))) {
+      // A comma at the top is a join, except in ORDER BY's list.
+      if (isOther(i, ',')) {
+        bool inOrder = false;
+        for (size_t k = i; k-- > 0;)
+          if (t[k].Is("order") || t[k].Is("where")) {
+            inOrder = t[k].Is("order");
+            break;
+          }
+        if (inOrder) continue;
+      }
+      return std::nullopt;
+    }
+  }
+  return table;
+}
+
+// A column type whose values the grid shows other than they are stored (hexadecimal,
+// cut) or that a text cannot stand for.
+bool IsUnpastableType(const std::string& type) {
+  std::string t = LowerCase(type);
+  return t.find("lob") != std::string::npos || t.find("binary") != std::string::npos ||
+         t.find("bit data") != std::string::npos || t.find("xml") != std::string::npos;
+}
+
 QString Seconds(qint64 milliseconds) { return QString::number(static_cast<double>(milliseconds) / 1000.0, 'g', 12); }
 }  // namespace
 
@@ -76,6 +227,8 @@ struct TSqlForm::TRunResult {
   long long Records = -1;
   std::string Error;
   bool Stopped = false;
+  // The error of a record count that made the query fail as a whole.
+  std::string CountError;
   TUniQuery* Shown = nullptr;
   qint64 ElapsedMs = 0;
 };
@@ -158,10 +311,7 @@ TSqlForm::TSqlForm(TSettingsStore* settings, QWidget* parent)
   SqlGrid->setObjectName("SqlGrid");
   SqlGrid->setAccessibleName("Result");
   Model = new TSqlResultModel(this);
-  Model->OnError = [this](const std::string& message) {
-    AddInfo(Q(message), Qt::red);
-    AddInfo("", Qt::red);
-  };
+  Model->OnError = [this](const std::string& message) { ShowError(Q(message)); };
   SqlGrid->setModel(Model);
   SqlGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
   SqlGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -386,6 +536,12 @@ void TSqlForm::AddInfo(const QString& text, const QColor& colour) {
   cursor.insertText(text, format);
 }
 
+void TSqlForm::ShowError(const QString& text) {
+  AddInfo(text, Qt::red);
+  AddInfo("", Qt::red);
+  pnlInfo->setVisible(true);
+}
+
 void TSqlForm::ShowGrid(bool grid) {
   pnlGrid->setVisible(grid);
   pnlInfo->setVisible(!grid);
@@ -400,6 +556,7 @@ void TSqlForm::Run() {
   if (FRunning) return;
   if (!FConnection) throw Exception("The Sql window is not bound to a database.");
   Model->Detach();
+  FShownSql.clear();
   for (TUniQuery* q : {FQuery.get(), FScratch.get()}) q->Close();
   lblStatus->clear();
   memInfo->clear();
@@ -470,9 +627,13 @@ void TSqlForm::Run() {
       if (shown && result->Counting) {
         try {
           result->Records = shown->RecordCount();
-        } catch (const EDatabaseError&) {
-          // Some queries cannot be counted; the rows still show.
+        } catch (const EDatabaseError& e) {
+          // A count that fails with a class 23 state is run again without counting; the
+          // rows are open already and do not depend on the count, so only the count goes.
+          // Any other failure of the count fails the query.
           result->Counting = false;
+          if (!StartsText("23", e.SqlState) && !StartsText("23", Trim(ExceptionMessage(e))))
+            result->CountError = ExceptionMessage(e);
         }
       }
     } catch (const std::exception& e) {
@@ -528,8 +689,13 @@ void TSqlForm::RunDone(std::shared_ptr<TRunResult> result) {
     AddInfo(Q(result->Error), Qt::red);
     AddInfo("", Qt::red);
   }
+  if (!result->CountError.empty()) {
+    AddInfo(Q(result->CountError), Qt::red);
+    AddInfo("", Qt::red);
+  }
   TUniQuery* shown = result->Shown;
-  if (shown && shown->Active() && !result->Stopped) {
+  if (shown && shown->Active() && !result->Stopped && result->CountError.empty()) {
+    FShownSql = shown->SQL;
     Model->SetQuery(shown, FConnection, shown->SQL);
     if (Model->canFetchMore()) Model->fetchMore();
     ShowGrid(true);
@@ -596,7 +762,135 @@ void TSqlForm::CopyGrid() {
 }
 
 void TSqlForm::PasteGrid() {
-  Message("The result grid is read-only: change rows with UPDATE statements in the Sql text.");
+  if (FRunning || !Model->HasQuery()) return;
+  QModelIndex current = SqlGrid->currentIndex();
+  if (!current.isValid()) return;
+  QString text = QApplication::clipboard()->text();
+  // Copy ends a single cell with CR LF.
+  if (text.endsWith("\r\n"))
+    text.chop(2);
+  else if (text.endsWith('\n'))
+    text.chop(1);
+  if (text.contains('\t') || text.contains('\n') || text.contains('\r')) {
+    Message("Paste puts one value into one field: the clipboard holds several.");
+    return;
+  }
+  try {
+    WriteCell(current.row(), current.column(), text);
+  } catch (const std::exception& e) {
+    ShowError(Q(ExceptionMessage(e)));
+  }
+}
+
+// The value goes to the database at once, by an UPDATE of the one row the record came
+// from, found by its table's primary key. A row that cannot be told apart that surely
+// is not written: the statement must read one table's plain columns, the table must have
+// a primary key, and every key column must be among the grid's columns.
+void TSqlForm::WriteCell(int row, int column, const QString& text) {
+  const std::string refused = "Paste writes into the database only the rows of a query of one table, with its primary "
+                              "key among the columns: ";
+  std::optional<TPasteTable> target = PasteTableOf(FShownSql);
+  if (!target || !FDictionary)
+    return Message(refused + "this query's rows do not each stand for one row of one table.");
+
+  // Unquoted names: DB2 folds them to upper case; the name as written is tried as well,
+  // and a name that could mean two tables is not guessed at.
+  auto spellings = [](const std::string& name, bool quoted) {
+    std::vector<std::string> names{quoted ? name : UpperCase(name)};
+    if (!quoted && name != names[0]) names.push_back(name);
+    if (!quoted && LowerCase(name) != name && LowerCase(name) != names[0]) names.push_back(LowerCase(name));
+    return names;
+  };
+  std::vector<std::string> schemas = target->Schema.empty() ? std::vector<std::string>{FDictionary->GetDefaultSchema()}
+                                                            : spellings(target->Schema, target->SchemaQuoted);
+  std::string schema, table;
+  std::vector<TColumnRule> rules;
+  int found = 0;
+  for (const std::string& s : schemas)
+    for (const std::string& t : spellings(target->Table, target->TableQuoted)) {
+      std::vector<TColumnRule> r = FDictionary->GetColumnRules(s, t);
+      if (r.empty()) continue;
+      ++found;
+      schema = s;
+      table = t;
+      rules = std::move(r);
+    }
+  std::string shownName = (target->Schema.empty() ? "" : target->Schema + ".") + target->Table;
+  if (found == 0) return Message(refused + "the table " + shownName + " was not found.");
+  if (found > 1) return Message(refused + "more than one table answers to the name " + shownName + ".");
+
+  // Each grid column to the table's column of that name.
+  QStringList labels = Model->ColumnLabels();
+  auto ruleOf = [&rules](const std::string& label) -> const TColumnRule* {
+    for (const auto& r : rules)
+      if (r.Name == label) return &r;
+    const TColumnRule* match = nullptr;
+    for (const auto& r : rules)
+      if (SameText(r.Name, label)) {
+        if (match) return nullptr;
+        match = &r;
+      }
+    return match;
+  };
+  auto gridColumnOf = [&](const TColumnRule& rule) {
+    for (int c = 0; c < labels.size(); ++c)
+      if (ruleOf(labels[c].toStdString()) == &rule) return c;
+    return -1;
+  };
+  const TColumnRule* field = ruleOf(labels.value(column).toStdString());
+  if (!field) return Message(refused + "the column " + labels.value(column).toStdString() + " is not one of " + table + ".");
+  std::vector<std::pair<const TColumnRule*, int>> key;
+  for (const auto& r : rules)
+    if (r.KeySeq > 0) {
+      int c = gridColumnOf(r);
+      if (c < 0) return Message(refused + "the key column " + r.Name + " is not among the columns.");
+      key.emplace_back(&r, c);
+    }
+  if (key.empty()) return Message(refused + "the table " + table + " has no primary key.");
+  std::sort(key.begin(), key.end(), [](const auto& a, const auto& b) { return a.first->KeySeq < b.first->KeySeq; });
+
+  std::unique_ptr<TStringList> types = FDictionary->GetColumns(schema, table);
+  auto typeOf = [&types](const std::string& name) { return types ? types->Values(name) : std::string(); };
+  if (IsUnpastableType(typeOf(field->Name)))
+    return Message("Paste does not write into the " + typeOf(field->Name) + " column " + field->Name + ".");
+  for (const auto& [rule, c] : key)
+    if (IsUnpastableType(typeOf(rule->Name)) || !Model->data(Model->index(row, c)).isValid())
+      return Message(refused + "the key of this record cannot be read back from the grid.");
+
+  // The statement names the table as the query did, so the database finds the same one,
+  // and the columns by the names the query's rows came with.
+  TDBHelper& helper = *FDictionary->Helper();
+  auto written = [&helper](const std::string& name, bool quoted) { return quoted ? helper.QuoteName(name) : name; };
+  std::string fullName = (target->Schema.empty() ? "" : written(target->Schema, target->SchemaQuoted) + ".") +
+                         written(target->Table, target->TableQuoted);
+  std::string where;
+  for (size_t k = 0; k < key.size(); ++k)
+    where += (k ? " and " : " where ") + helper.QuoteName(labels[key[k].second].toStdString()) + " = :k" +
+             std::to_string(k);
+  std::string set = helper.QuoteName(labels[column].toStdString());
+  auto bindKey = [&](TUniQuery& q) {
+    for (size_t k = 0; k < key.size(); ++k)
+      q.ParamByName("k" + std::to_string(k)).SetAsString(Model->Text(row, key[k].second).toStdString());
+  };
+  TUniQuery update(FConnection);
+  update.SQL = "update " + fullName + " set " + set + " = :value" + where;
+  // Copy gives a NULL as empty text; pasted back, it is a NULL again.
+  if (text.isEmpty())
+    update.ParamByName("value").Clear();
+  else
+    update.ParamByName("value").SetAsString(text.toStdString());
+  bindKey(update);
+  update.Execute();
+  if (update.RowsAffected() != 1) {
+    ShowError("No row of " + Q(fullName) + " has this record's key any more: nothing was changed.");
+    return;
+  }
+  // What the database made of the text (a number's or a date's own form) is what shows.
+  TUniQuery stored(FConnection);
+  stored.SQL = "select " + set + " from " + fullName + where;
+  bindKey(stored);
+  stored.Open();
+  if (!stored.Eof()) Model->SetCell(row, column, TSqlResultModel::CellValue(stored.Fields(0)));
 }
 
 void TSqlForm::ChooseFont() {

@@ -104,6 +104,9 @@ class TSqlForm : public QWidget, public TChildWindow {
  private:
   struct TRunResult;
   void AddInfo(const QString& text, const QColor& colour);
+  // A failure while the grid may be showing: the messages, in red, come into view above
+  // the rows read so far.
+  void ShowError(const QString& text);
   void ShowGrid(bool grid);
   void Progress(long long total);
   void RunDone(std::shared_ptr<TRunResult> result);
@@ -113,6 +116,7 @@ class TSqlForm : public QWidget, public TChildWindow {
   void AddRecent(const std::string& fileName);
   void CopyGrid();
   void PasteGrid();
+  void WriteCell(int row, int column, const QString& text);
   void ChooseFont();
   void Message(const std::string& text);
 

@@ -10,7 +10,9 @@ namespace {
 // Binary values show as hexadecimal; a long one is cut, the grid is no place for it.
 constexpr size_t MaxHexBytes = 128;
 
-QVariant Value(const TUniField& field) {
+}  // namespace
+
+QVariant TSqlResultModel::CellValue(const TUniField& field) {
   switch (field.ValueKind()) {
     case TValueKind::Null:
       return QVariant();
@@ -23,6 +25,10 @@ QVariant Value(const TUniField& field) {
       return QString::fromStdString(field.AsString());
   }
 }
+
+namespace {
+
+QVariant Value(const TUniField& field) { return TSqlResultModel::CellValue(field); }
 
 void ReadRow(TUniQuery& query, std::vector<QVariant>& cells) {
   for (int c = 0; c < query.FieldCount(); ++c) cells.push_back(Value(query.Fields(c)));
@@ -89,8 +95,10 @@ void TSqlResultModel::fetchMore(const QModelIndex& parent) {
   std::vector<QVariant> cells;
   int read = 0;
   try {
-    for (; read < wanted && !FQuery->Eof(); ++read) {
+    // A row counts once it is read: a failure moving past it keeps it.
+    while (read < wanted && !FQuery->Eof()) {
       ReadRow(*FQuery, cells);
+      ++read;
       FQuery->Next();
     }
   } catch (const std::exception& e) {
@@ -185,6 +193,16 @@ QVariant TSqlResultModel::data(const QModelIndex& index, int role) const {
 }
 
 QString TSqlResultModel::Text(int row, int column) const { return data(index(row, column)).toString(); }
+
+void TSqlResultModel::SetCell(int row, int column, const QVariant& value) {
+  if (row < 0 || row >= FRows || column < 0 || column >= columnCount()) return;
+  auto found = FBlocks.find(row / BlockRows);
+  if (found == FBlocks.end()) return;
+  size_t cell = static_cast<size_t>(row % BlockRows) * static_cast<size_t>(columnCount()) + static_cast<size_t>(column);
+  if (cell >= found->second.Cells.size()) return;
+  found->second.Cells[cell] = value;
+  emit dataChanged(index(row, column), index(row, column));
+}
 
 QVariant TSqlResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (role != Qt::DisplayRole) return QVariant();

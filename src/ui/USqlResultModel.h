@@ -10,6 +10,7 @@
 #include <vector>
 
 class TUniConnection;
+class TUniField;
 class TUniQuery;
 
 // The rows of an open query for a grid. Rows are read from the query's forward-only
@@ -47,6 +48,11 @@ class TSqlResultModel : public QAbstractTableModel {
   QStringList ColumnLabels() const { return FColumns; }
   // The text of a value as Copy gives it; empty for NULL.
   QString Text(int row, int column) const;
+  // The value as the grid shows it: NULL as an invalid QVariant, bytes in hexadecimal.
+  static QVariant CellValue(const TUniField& field);
+  // A value written to the database after the row was read: the kept row shows it (a
+  // dropped one reads it again anyway).
+  void SetCell(int row, int column, const QVariant& value);
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

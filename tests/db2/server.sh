@@ -260,10 +260,26 @@ EOF
 write_client_files() {
   local driver
   driver="$(odbc_driver)"
+  # DB2's driver hands a query's rows over in blocks as they are fetched; PostgreSQL's,
+  # left to itself, reads the whole result when the statement executes (a million-row
+  # select costs seconds and hundreds of MB before its first row). UseDeclareFetch makes
+  # it fetch through a cursor, Fetch rows at a time. It reads these driver options, for
+  # a DRIVER= connection string, from the odbcinst.ini section named exactly as the
+  # string names the driver, braces included: the program writes DRIVER={...}, so the
+  # options go into a section of that name as well (its name does not begin with "IBM",
+  # so no driver lookup takes it for a driver), and the program's DB2 connection strings
+  # stay as they are.
+  local fetch_options="UseDeclareFetch = 1
+Fetch = 1000"
   cat >"$DIR/odbcinst.ini" <<EOF
 [$DRIVER_NAME]
 Description = PostgreSQL ODBC driver standing in for DB2 in the tests
 Driver = $driver
+$fetch_options
+
+[{$DRIVER_NAME}]
+Description = Options of the driver above, for connection strings that write its name in braces
+$fetch_options
 EOF
   : >"$DIR/odbc.ini"
   print_env "$PORT" >"$DIR/env.sh"

@@ -163,6 +163,10 @@ class MainFormTest : public QObject {
     QVERIFY(!main->close());
     QCOMPARE(main->GetPageCount(), 1);
     QCOMPARE(Messages.size(), 4);
+    QCOMPARE(Messages, (QStringList{"\"B\" is running an import: stop it before closing the window.",
+                                    "\"B\" is running an import: stop it before closing the window.",
+                                    "A window is running an import: stop it before logging off.",
+                                    "A window is running an import: stop it before closing Ferrovan."}));
 
     children[1]->Running = false;
     main->Logoff();

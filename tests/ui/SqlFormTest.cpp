@@ -2,11 +2,14 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <filesystem>
 #include <optional>
@@ -17,6 +20,7 @@
 #include "ui/UAccessibility.h"
 #include "ui/UMainForm.h"
 #include "ui/USqlForm.h"
+#include "ui/USqlHighlighter.h"
 #include "ui/USqlResultModel.h"
 #include "ui/UiFixtures.h"
 
@@ -26,8 +30,8 @@ class SqlFormTest : public QObject {
   std::unique_ptr<TTestSides> Sides;
   QStringList Messages;
 
-  std::unique_ptr<TSqlForm> NewForm() {
-    auto form = std::make_unique<TSqlForm>();
+  std::unique_ptr<TSqlForm> NewForm(TSettingsStore* settings = nullptr) {
+    auto form = std::make_unique<TSqlForm>(settings);
     form->SetDB(Sides->Dest.get());
     form->ShowMessage = [this](const std::string& text) { Messages << QString::fromStdString(text); };
     form->resize(800, 600);
@@ -67,6 +71,19 @@ class SqlFormTest : public QObject {
   }
 
   static TSqlResultModel* Model(std::unique_ptr<TSqlForm>& form) { return form->Model; }
+
+  QString Scalar(const std::string& sql) {
+    TUniQuery q(Sides->Dest->Connection());
+    q.ParamCheck = false;
+    q.SQL = sql;
+    q.Open();
+    return q.Fields(0).IsNull() ? QString("NULL") : QString::fromStdString(q.Fields(0).AsString());
+  }
+
+  // The grid column whose label is name.
+  static int GridColumn(TSqlForm& form, const QString& name) {
+    return static_cast<int>(form.Model->ColumnLabels().indexOf(name));
+  }
 
   static std::string Inserts(const std::string& table, int from, int to) {
     std::string script;
@@ -327,6 +344,237 @@ class SqlFormTest : public QObject {
     QTRY_VERIFY(!form->IsRunning());
     QCOMPARE(form->Model->Text(0, 0), QString("3"));
     QVERIFY(main.ClosePage(0));
+  }
+
+  // Each kind of text gets its own format; the fragment is checked character by character.
+  void highlighterColoursEachKindOfText() {
+    QTextDocument document;
+    TSqlHighlighter highlighter(&document);
+    const QTextCharFormat none;
+    struct Case {
+      QString text;
+      QString fragment;
+      int occurrence;  // which occurrence of the fragment, from 0
+      const QTextCharFormat* format;
+    } cases[] = {
+        {"select a from t", "select", 0, &highlighter.KeywordFormat},
+        {"SeLeCt a FROM t", "FROM", 0, &highlighter.KeywordFormat},
+        {"select a from selected", "selected", 0, &none},
+        {"create table t (a varchar(10), b decimal(9,2))", "varchar", 0, &highlighter.KeywordFormat},
+        {"create table t (a varchar(10), b decimal(9,2))", "decimal", 0, &highlighter.KeywordFormat},
+        {"select count(*), substr(name, 1, 2) from t", "count", 0, &highlighter.FunctionFormat},
+        {"select count(*), substr(name, 1, 2) from t", "substr", 0, &highlighter.FunctionFormat},
+        {"select count(*), substr(name, 1, 2) from t", "name", 0, &none},
+        {"select 'it''s -- no comment' from t", "it''s -- no comment", 0, &highlighter.StringFormat},
+        {"select 'it''s -- no comment' from t", "from", 0, &highlighter.KeywordFormat},
+        {"select \"Select\" from t", "\"Select\"", 0, &highlighter.IdentifierFormat},
+        {"select 12.5e3 from t", "12.5e3", 0, &highlighter.NumberFormat},
+        {"select a -- from t", "-- from t", 0, &highlighter.CommentFormat},
+        {"select /* a\nfrom b where\n*/ c from t", "from b where", 0, &highlighter.CommentFormat},
+        {"select /* a\nfrom b where\n*/ c from t", "*/", 0, &highlighter.CommentFormat},
+        {"select /* a\nfrom b where\n*/ c from t", "from", 1, &highlighter.KeywordFormat},
+        {"select /* a\nfrom b where\n*/ c from t", " c ", 0, &none},
+        {"DEFINE n=2\nselect * from t where id = &&n and b = &mac", "&&n", 0, &highlighter.SubstitutionFormat},
+        {"DEFINE n=2\nselect * from t where id = &&n and b = &mac", "&mac", 0, &highlighter.SubstitutionFormat},
+        {"DEFINE n=2\nselect * from t where id = &&n and b = &mac", "DEFINE", 0, &highlighter.KeywordFormat},
+    };
+    for (const auto& c : cases) {
+      document.setPlainText(c.text);
+      highlighter.rehighlight();
+      int at = -1;
+      for (int n = 0; n <= c.occurrence; ++n) at = static_cast<int>(c.text.indexOf(c.fragment, at + 1));
+      QVERIFY2(at >= 0, qPrintable(c.fragment));
+      for (int pos = at; pos < at + c.fragment.size(); ++pos) {
+        QTextBlock block = document.findBlock(pos);
+        QTextCharFormat applied;
+        for (const QTextLayout::FormatRange& range : block.layout()->formats())
+          if (pos - block.position() >= range.start && pos - block.position() < range.start + range.length)
+            applied = range.format;
+        QVERIFY2(applied == *c.format, qPrintable(c.text + " at " + QString::number(pos) + ": " + c.fragment));
+      }
+    }
+  }
+
+  // Paste writes one value into one row of one table, found by its primary key, and
+  // refuses wherever a grid row does not surely stand for one table row.
+  void pasteWritesTheFieldOfTheRowWithThisKey() {
+    Exec("drop table if exists sqlform_keyed");
+    Exec("create table sqlform_keyed (id integer primary key, name varchar(20), qty integer, note varchar(10))");
+    const char* const rows = "insert into sqlform_keyed values (1, 'one', 10, null), (2, 'two', 20, 'x')";
+    struct Case {
+      const char* name;
+      QString sql;
+      int row;
+      QString column;
+      QString clipboard;
+      QString written;  // the value of the field afterwards, of the row with id 2; "" when unchanged
+      QString refusal;  // a part of the message of a refused paste; "" when none
+      bool error;       // the database refused the value: red in the messages
+    } cases[] = {
+        {"a copied cell", "select * from sqlform_keyed order by id", 1, "name", "Zed\r\n", "Zed", "", false},
+        {"a number", "select id, qty from sqlform_keyed order by id", 1, "qty", "0021", "21", "", false},
+        {"empty is NULL", "select * from sqlform_keyed where id > 0 order by id desc", 0, "note", "", "NULL", "", false},
+        {"qualified", "select k.id, k.name from \"DB2INST1\".sqlform_keyed k order by k.id", 1, "name", "Q", "Q", "", false},
+        {"not a number", "select * from sqlform_keyed order by id", 1, "qty", "abc", "", "", true},
+        {"several values", "select * from sqlform_keyed order by id", 1, "name", "a\tb\r\n", "", "several", false},
+        {"no key column", "select name from sqlform_keyed order by id", 1, "name", "N", "", "key column", false},
+        {"an expression", "select id, name || '!' as name from sqlform_keyed order by id", 1, "name", "N", "",
+         "one row of one table", false},
+        {"a join", "select k.id, k.name from sqlform_keyed k join sqlform_abc a on a.a = k.id order by k.id", 1,
+         "name", "N", "", "one row of one table", false},
+        {"grouped", "select id, name from sqlform_keyed group by id, name order by id", 1, "name", "N", "",
+         "one row of one table", false},
+        {"no primary key", "select * from sqlform_abc order by a", 1, "b", "N", "", "no primary key", false},
+    };
+    for (const auto& c : cases) {
+      Exec("delete from sqlform_keyed");
+      Exec(rows);
+      Messages.clear();
+      auto form = NewForm();
+      RunAndWait(*form, c.sql);
+      QVERIFY2(form->pnlGrid->isVisible(), c.name);
+      int column = GridColumn(*form, c.column);
+      QVERIFY2(column >= 0, c.name);
+      form->SqlGrid->setCurrentIndex(form->Model->index(c.row, column));
+      QApplication::clipboard()->setText(c.clipboard);
+      QString before = form->Model->Text(c.row, column);
+      form->actPasteGrid->trigger();
+      QString all = Scalar("select count(*) from sqlform_keyed where id = 1 and name = 'one' and qty = 10 and note is null");
+      QVERIFY2(all == "1", c.name);  // the other row is never touched
+      if (!c.written.isEmpty()) {
+        QVERIFY2(Messages.isEmpty() && !form->pnlInfo->isVisible(),
+                 qPrintable(QString(c.name) + ": " + Messages.join('|') + form->memInfo->toPlainText()));
+        QCOMPARE_EQ(Scalar("select " + c.column.toStdString() + " from sqlform_keyed where id = 2"), c.written);
+        QCOMPARE_EQ(form->Model->Text(c.row, column), c.written == "NULL" ? QString() : c.written);
+        QVERIFY2(!form->pnlInfo->isVisible(), c.name);
+      } else {
+        QCOMPARE_EQ(Scalar("select count(*) from sqlform_keyed where id = 2 and name = 'two' and qty = 20 and note = 'x'"),
+                    QString("1"));
+        QCOMPARE_EQ(form->Model->Text(c.row, column), before);
+        if (c.error) {
+          QVERIFY2(form->pnlInfo->isVisible() && form->pnlGrid->isVisible(), c.name);
+          QCOMPARE(LineColour(*form, InfoLines(*form).value(0)), QColor(Qt::red));
+        } else {
+          QVERIFY2(Messages.value(0).contains(c.refusal), qPrintable(QString(c.name) + ": " + Messages.join('|')));
+        }
+      }
+    }
+  }
+
+  // The count of a query that fails with a class 23 state leaves the rows without a
+  // count; any other failure of it fails the query. A row that fails while the grid
+  // reads on shows its error in red above the rows read so far.
+  void countAndReadingErrors() {
+    Exec("drop table if exists sqlform_late");
+    Exec("create table sqlform_late as select g as i from generate_series(1, 5000) g");
+    Exec("create or replace function sqlform_refuse(i integer, state text) returns integer language plpgsql as $$ "
+         "begin if i > 3000 then raise exception 'row % refused', i using errcode = state; end if; return i; end $$");
+    struct Case {
+      const char* state;
+      bool grid;
+    } cases[] = {{"23505", true}, {"P0001", false}};
+    for (const auto& c : cases) {
+      auto form = NewForm();
+      // The driver hands over the first rows before the database reaches row 3001; the
+      // count reads them all.
+      RunAndWait(*form, QString("select sqlform_refuse(i, '%1') as i from sqlform_late").arg(c.state));
+      QVERIFY2(form->pnlGrid->isVisible() == c.grid, qPrintable(form->memInfo->toPlainText()));
+      if (!c.grid) {
+        QVERIFY2(form->memInfo->toPlainText().contains("row 3001 refused"), qPrintable(form->memInfo->toPlainText()));
+        QCOMPARE(LineColour(*form, "row 3001 refused"), QColor(Qt::red));
+        continue;
+      }
+      QVERIFY2(!form->lblStatus->text().contains("record(s)"), qPrintable(form->lblStatus->text()));
+      QVERIFY(form->lblStatus->text().endsWith(" second(s)"));
+      QVERIFY(!form->pnlInfo->isVisible());
+      QCOMPARE(form->Model->Text(0, 0), QString("1"));
+      while (form->Model->canFetchMore()) {
+        form->SqlGrid->scrollToBottom();
+        QCoreApplication::processEvents();
+      }
+      QCOMPARE(form->Model->rowCount(), 3000);
+      QVERIFY(form->pnlGrid->isVisible());
+      QVERIFY(form->pnlInfo->isVisible());
+      QVERIFY2(form->memInfo->toPlainText().contains("row 3001 refused"), qPrintable(form->memInfo->toPlainText()));
+      QCOMPARE(LineColour(*form, "row 3001 refused"), QColor(Qt::red));
+    }
+  }
+
+  void leavingWhileAStatementRunsSaysWhatRuns() {
+    TMainForm main(Sides->Source.get(), Sides->Dest.get(), nullptr);
+    QStringList said;
+    main.ShowMessage = [&said](const QString& text) { said << text; };
+    main.CreateChildWindow = [this](TChildKind, const std::string&) -> QWidget* {
+      auto* form = new TSqlForm();
+      form->SetDB(Sides->Dest.get());
+      return form;
+    };
+    main.RunSql("select count(*) from sqlform_abc a, sqlform_abc b, sqlform_abc c, sqlform_abc d, sqlform_abc e, "
+                "sqlform_abc f, sqlform_abc g, sqlform_abc h, sqlform_abc i, sqlform_abc j, sqlform_abc k, "
+                "sqlform_abc l, sqlform_abc m, sqlform_abc n, sqlform_abc o, sqlform_abc p, sqlform_abc q, "
+                "sqlform_abc r, sqlform_abc s, sqlform_abc t, sqlform_abc u, sqlform_abc v, sqlform_abc w");
+    auto* form = qobject_cast<TSqlForm*>(main.pgcChild->widget(0));
+    QVERIFY(form && form->IsRunning());
+    main.RenamePage(0, "Counting");
+    QVERIFY(!main.ClosePage(0));
+    main.Logoff();
+    QVERIFY(!main.close());
+    QCOMPARE(said, (QStringList{"\"Counting\" is running a Sql statement: stop it before closing the window.",
+                                "A Sql window is running a statement: stop it before logging off.",
+                                "A Sql window is running a statement: stop it before closing Ferrovan."}));
+    QCOMPARE(main.pgcChild->count(), 1);
+    form->Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!form->IsRunning(), 30000);
+    QVERIFY(main.ClosePage(0));
+  }
+
+  void gridFontAndRecentFiles() {
+    auto folder =
+        std::filesystem::temp_directory_path() / ("sqlform-mru-" + std::to_string(QCoreApplication::applicationPid()));
+    std::filesystem::create_directories(folder);
+    TSettingsStore store((folder / "settings.ini").string());
+    std::string opened = (folder / "opened.sql").string(), saved = (folder / "saved.sql").string();
+    WriteFileBytes(opened, "select a from sqlform_abc");
+    auto form = NewForm(&store);
+
+    // Font: the chosen font becomes the grid's, rows as high as it needs; a cancelled
+    // dialog changes nothing.
+    RunAndWait(*form, "select a from sqlform_abc order by a");
+    QFont chosen = form->SqlGrid->font();
+    chosen.setPointSize(chosen.pointSize() + 9);
+    form->PickFont = [&](QFont& font) {
+      font = chosen;
+      return true;
+    };
+    form->actFont->trigger();
+    QCOMPARE(form->SqlGrid->font().pointSize(), chosen.pointSize());
+    QVERIFY(form->SqlGrid->rowHeight(0) >= QFontMetrics(chosen).height());
+    form->PickFont = [](QFont& font) {
+      font.setPointSize(5);
+      return false;
+    };
+    form->actFont->trigger();
+    QCOMPARE(form->SqlGrid->font().pointSize(), chosen.pointSize());
+
+    // Recent files: Open and Save each record their file, the latest first, and the
+    // button's menu opens one.
+    form->PickOpenFile = [&] { return opened; };
+    form->tbLoad->click();
+    QCOMPARE(form->edtSql->toPlainText(), QString("select a from sqlform_abc"));
+    form->edtSql->setPlainText("select b from sqlform_abc");
+    form->PickSaveFile = [&] { return saved; };
+    QVERIFY(form->SaveFile());
+    QCOMPARE(ReadRecentFiles(store, SqlFileListKey), (std::vector<std::string>{saved, opened}));
+    emit form->mnuRecent->aboutToShow();
+    QStringList items;
+    for (QAction* a : form->mnuRecent->actions()) items << a->text();
+    QCOMPARE(items, (QStringList{QString::fromStdString(saved), QString::fromStdString(opened)}));
+    form->mnuRecent->actions().value(1)->trigger();
+    QCOMPARE(form->edtSql->toPlainText(), QString("select a from sqlform_abc"));
+    QCOMPARE(form->FileName(), opened);
+    QCOMPARE(ReadRecentFiles(store, SqlFileListKey).front(), opened);
+    form.reset();
+    std::filesystem::remove_all(folder);
   }
 
   // A result far larger than what the grid keeps: scrolling to the end keeps a bounded
