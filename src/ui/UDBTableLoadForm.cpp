@@ -383,6 +383,11 @@ void TMapController::InitUI() {
   grdFields->setColumnCount(5);
   grdFields->setHorizontalHeaderLabels({"Include", "Source Field", "Destination Field", "Date Format", "NULLIF"});
   grdFields->setColumnHidden(colNullIf, true);
+  // Wide enough for a column's name and a date format, so the header and the lists read
+  // whole; the last column takes what is left.
+  grdFields->setColumnWidth(colSource, 180);
+  grdFields->setColumnWidth(colDest, 220);
+  grdFields->setColumnWidth(colDateFormat, 240);
   if (Dest && Dest->ConvertObjectFactory) DateParser = Dest->ConvertObjectFactory->CreateDateFormatParser();
   if (!DateParser || DateParser->GetFormatChoices().Empty()) grdFields->setColumnHidden(colDateFormat, true);
   QObject::connect(btnSelectAll, &QAbstractButton::clicked, &Receiver, [this] { SetAllIncluded(true); });
@@ -1038,6 +1043,9 @@ TDBTableLoadForm::TDBTableLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   for (QTableWidget* grid : {grdFields, grdPreview})
     for (auto* corner : grid->findChildren<QAbstractButton*>()) corner->setAccessibleName("Select All Cells");
   splitter->addWidget(pgcConvert);
+  // The field grid is what the user works on; the pages below mostly watch.
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 1);
 }
 
 void TDBTableLoadForm::SaveSessionFromButton() {
