@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -553,6 +554,15 @@ bool TTransveyTableMapController::Validate() {
     grdTables->setFocus();
     return false;
   }
+  // Building a missing map reads its table's columns; one catalogue query for the whole
+  // schema costs about what one per table does. They are held for this check only: a
+  // table altered after it must be described afresh.
+  int missing = 0;
+  for (int r = 0; r < RowCount() && missing < 2; ++r)
+    if (RowIncluded(r) && HasRealDest(r) && Map->FieldsMaps.IndexOfName(RowSource(r)) < 0) ++missing;
+  TTableDestOptions& tableDest = *Dest->TableDestOptions;
+  if (missing > 1 && ReadSchemaColumnsAtOnce) tableDest.HoldSchemaColumns(Dest->DestSchema);
+  auto forget = qScopeGuard([&tableDest] { tableDest.ForgetSchemaColumns(); });
   for (int r = 0; r < RowCount(); ++r) {
     if (!RowIncluded(r) || RowDest(r) == ToBeCreated) continue;
     EnsureFieldsMap(r);

@@ -169,6 +169,9 @@ class TTransveyTableMapController : public TDataConvertController {
 
   QTableWidget* grdTables = nullptr;
   TFieldsMapper Mapper;
+  // Whether Validate reads the destination schema's columns at once for the maps it
+  // builds; off, each table is asked on its own (for comparing the two).
+  bool ReadSchemaColumnsAtOnce = true;
   // Shows the rows of a table (View Data); unset, the data buttons do nothing.
   std::function<void(TDBObjectFactory* database, const std::string& sql)> ShowData;
 
