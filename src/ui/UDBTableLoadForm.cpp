@@ -464,6 +464,8 @@ void TMapController::FillRowsFromSource() {
     auto* include = new QTableWidgetItem;
     include->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     include->setCheckState(Qt::Checked);
+    // A screen reader would announce an unnamed check box.
+    include->setData(Qt::AccessibleTextRole, "Include " + Q(Source->FieldNames[r]));
     grdFields->setItem(r, colInclude, include);
     auto* name = new QTableWidgetItem(Q(Source->FieldNames[r]));
     name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);

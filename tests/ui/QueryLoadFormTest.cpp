@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QAccessible>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,13 @@ class QueryLoadFormTest : public QObject {
     w.Click("btnGetFields");
     QCOMPARE(J(w.Messages), QString());
     QCOMPARE(J(w.SourceFieldsInGrid()), QString("id / name / born"));
+    // A screen reader names each row's check box by the query's field.
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(w.Find<QTableWidget>("grdFields"));
+    QVERIFY(grid && grid->tableInterface());
+    QStringList spoken;
+    for (int r = 0; r < 3; ++r)
+      spoken << grid->tableInterface()->cellAt(r, TMapController::colInclude)->text(QAccessible::Name);
+    QCOMPARE(spoken.join(" / "), QString("Include id / Include name / Include born"));
     QCOMPARE(w.Source().ItemName, std::string("Data"));
     // A query has no table to read types from: the dialog proposes its field names.
     QStringList proposed;
