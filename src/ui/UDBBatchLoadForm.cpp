@@ -1,5 +1,6 @@
 #include "ui/UDBBatchLoadForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -903,7 +904,7 @@ TDBBatchLoadForm::TDBBatchLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   btnStop->setEnabled(false);
   run->addWidget(btnStop);
   auto* btnSaveSession = Named(new QPushButton("Save Session"), "btnSaveSession");
-  connect(btnSaveSession, &QPushButton::clicked, this, [this] { SaveSessionFromButton(); });
+  connect(btnSaveSession, &QPushButton::clicked, actSaveSession, &QAction::trigger);
   run->addWidget(btnSaveSession);
   auto* btnHelp = Named(new QPushButton("Help"), "btnHelp");
   connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(HelpPage::ImportAllTables); });
@@ -938,14 +939,6 @@ TDBBatchLoadForm::TDBBatchLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   splitter->addWidget(pgcConvert);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 1);
-}
-
-void TDBBatchLoadForm::SaveSessionFromButton() {
-  try {
-    SaveSession();
-  } catch (const std::exception& e) {
-    UiShowMessage(ExceptionMessage(e));
-  }
 }
 
 void TDBBatchLoadForm::AfterConvert() {

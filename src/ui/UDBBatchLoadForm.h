@@ -282,7 +282,6 @@ class TDBBatchLoadForm : public TConvertForm {
     return static_cast<TTransveyBatchLoadSessionViewConfiguration*>(ViewConfiguration());
   }
   TTransveyTableMapController& TableMap() const { return *BatchConfiguration()->TableMapController; }
-  void SaveSessionFromButton();
   // View Data of the current row: its SQLite table, or (dest) its DB2 table in the
   // session's schema; nothing for a row without a table there.
   void ShowRowData(bool dest);
