@@ -17,7 +17,9 @@
 #include "dac/UDataAccess.h"
 #include "db2/UDB2ConvertObjectFactory.h"
 #include "db2/UDB2DBObjectFactory.h"
+#include "session/UConvertSession.h"
 #include "session/USessionManager.h"
+#include "session/UTableMapOptions.h"
 #include "sqlite/USqliteConvertObjectFactory.h"
 #include "sqlite/USqliteDBObjectFactory.h"
 #include "ui/UDBBatchLoadForm.h"
@@ -132,8 +134,21 @@ int main(int argc, char** argv) {
   // What the grid leaves to the check before a run or a save: each matched table's
   // field map, built from both databases' descriptions of it. Filling the grid with
   // them, as it once was, would have cost this much more.
-  Row("check before a run or save: the field map of every matched table", tables,
-      Millis([&] { form->BatchConfiguration()->ValidateAll(); }));
+  auto& maps = static_cast<TTransveyTableMapOptions&>(*form->Session()->TableMapOptions).FieldsMaps;
+  auto check = [&](bool atOnce) {
+    form->TableMap().ReadSchemaColumnsAtOnce = atOnce;
+    maps.Clear();
+    if (!form->BatchConfiguration()->ValidateAll()) std::fprintf(stderr, "ui_batch_grid: the check failed\n");
+  };
+  Row("check before a run or save: the field map of every matched table", tables, Millis([&] { check(true); }));
+  std::string atOnce = maps.Text();
+  // The same check asking the catalogue table by table, as it did before it read the
+  // schema's columns at once; the maps must come out the same.
+  Row("the same check, each table's columns asked for on its own", tables, Millis([&] { check(false); }));
+  if (maps.Count() != tables || maps.Text() != atOnce) {
+    std::fprintf(stderr, "ui_batch_grid: the maps differ (%d maps, expected %d)\n", maps.Count(), tables);
+    return 1;
+  }
   form.reset();
   Run(db2, std::string("drop schema \"") + Schema + "\" cascade");
   return 0;

@@ -97,6 +97,18 @@ std::unique_ptr<TStringList> TDB2DBDictionary::GetColumns(const std::string& sch
   return result;
 }
 
+std::unique_ptr<std::map<std::string, TStringList>> TDB2DBDictionary::GetSchemaColumns(const std::string& schema) {
+  auto result = std::make_unique<std::map<std::string, TStringList>>();
+  auto query = CreateQuery();
+  query->SQL = "SELECT TABNAME, COLNAME, TYPENAME FROM syscat.COLUMNS WHERE tabschema='" +
+               Helper()->QuoteValue(schema) + "' ORDER BY TABNAME, COLNO";
+  query->Open();
+  for (; !query->Eof(); query->Next())
+    SetColumn((*result)[query->Fields(0).AsString()], query->Fields(1).AsString(),
+              LowerCase(query->Fields(2).AsString()));
+  return result;
+}
+
 std::vector<TColumnRule> TDB2DBDictionary::GetColumnRules(const std::string& schema, const std::string& table) {
   std::vector<TColumnRule> rules;
   auto query = CreateQuery();

@@ -51,6 +51,9 @@ public:
   // must be spelt as the catalogue holds them. An error is shown (OnShowMessage) and
   // the entries read until then are returned.
   std::unique_ptr<TStringList> GetColumns(const std::string& schema, const std::string& table) override;
+  // The same entries for every table of the schema at once: on a schema of many tables
+  // one query costs about what one GetColumns does.
+  std::unique_ptr<std::map<std::string, TStringList>> GetSchemaColumns(const std::string& schema) override;
   std::unique_ptr<TStringList> GetDateFields(const TStringList& columns) override;
   std::unique_ptr<TStringList> GetNumberFields(const TStringList& columns) override;
   std::unique_ptr<TStringList> GetLobFields(const TStringList& columns) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,13 @@ public:
   // empty when the kind cannot say. Raises when the catalogue cannot be read.
   virtual std::vector<TColumnRule> GetColumnRules(const std::string& /*schema*/, const std::string& /*table*/) {
     return {};
+  }
+  // The column list of every table and view of schema, as GetColumns gives it, keyed by
+  // the name as the catalogue spells it, read in one catalogue query; null when the kind
+  // has no such query (then the tables are asked one by one). Raises when the catalogue
+  // cannot be read.
+  virtual std::unique_ptr<std::map<std::string, TStringList>> GetSchemaColumns(const std::string& /*schema*/) {
+    return nullptr;
   }
 
   void SetConnection(TUniConnection* connection) { Connection = connection; }

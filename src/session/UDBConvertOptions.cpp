@@ -389,10 +389,32 @@ void TTableDestOptions::LoadDestFields() {
   NumericColumns.Clear();
   if (Trim(DestTable).empty()) return;
   TDBDictionary& dictionary = Dictionary();
-  DestColumns = *dictionary.GetColumns(DestSchema, DestTable);
+  // A table missing from the held columns may have been created since: it is asked for.
+  const TStringList* held = nullptr;
+  if (HeldColumns && HeldSchema == DestSchema) {
+    auto found = HeldColumns->find(DestTable);
+    if (found != HeldColumns->end()) held = &found->second;
+  }
+  DestColumns = held ? *held : *dictionary.GetColumns(DestSchema, DestTable);
   for (int i = 0; i < DestColumns.Count(); ++i) DestColumnNames.Add(DestColumns.Names(i));
   DateColumns = *dictionary.GetDateFields(DestColumns);
   NumericColumns = *dictionary.GetNumberFields(DestColumns);
+}
+
+void TTableDestOptions::HoldSchemaColumns(const std::string& schema) {
+  ForgetSchemaColumns();
+  try {
+    HeldColumns = Dictionary().GetSchemaColumns(schema);
+    HeldSchema = schema;
+  } catch (const std::exception&) {
+    // Asked table by table, the dictionary reports what is wrong with each.
+    HeldColumns.reset();
+  }
+}
+
+void TTableDestOptions::ForgetSchemaColumns() {
+  HeldColumns.reset();
+  HeldSchema.clear();
 }
 
 void TTableDestOptions::SetDestTable(const std::string& name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -239,8 +240,16 @@ class TTableDestOptions : public TDBDestOptions {
   // CREATE TABLE of a planned table first.
   TDataWriter* GetScriptWriter(const std::string& fileName, bool unicode) override;
 
-  // Refreshes the destination table's description from the dictionary.
+  // Refreshes the destination table's description from the dictionary, or from the
+  // schema's columns while they are held.
   void LoadDestFields();
+  // Reads the columns of every table of schema in one catalogue query and holds them
+  // for LoadDestFields, for describing many tables one after the other. Held columns
+  // go stale when a table changes, so the holder forgets them as soon as it is done.
+  // When the dictionary cannot read a schema at once, nothing is held and every table
+  // is asked on its own as before.
+  void HoldSchemaColumns(const std::string& schema);
+  void ForgetSchemaColumns();
   void SetDestTable(const std::string& name);
   // The description of a table that is not created yet: columns, name=type, as its
   // CREATE TABLE (createSql) would make them.
@@ -272,6 +281,9 @@ class TTableDestOptions : public TDBDestOptions {
  private:
   std::unique_ptr<TDataWriter> CreateSqlWriter();
   void BindWriters();
+
+  std::unique_ptr<std::map<std::string, TStringList>> HeldColumns;
+  std::string HeldSchema;
 };
 
 // A destination schema for many tables; the table of the item being run is handed to

@@ -1,8 +1,14 @@
 #include "ui/UConvertForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHideEvent>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QShowEvent>
+
+#include "base/UExceptions.h"
 
 #include "session/UConvertSession.h"
 #include "ui/UConvertSessionExecuteController.h"
@@ -10,9 +16,15 @@
 #include "ui/UUIPackage.h"
 #include "ui/UUiDialogs.h"
 
-TConvertForm::TConvertForm(QWidget* parent) : QWidget(parent) {}
+TConvertForm::TConvertForm(QWidget* parent) : QWidget(parent), actSaveSession(new QAction("Save Session", this)) {
+  actSaveSession->setObjectName("actSaveSession");
+  connect(actSaveSession, &QAction::triggered, this, [this] { SaveSessionFromButton(); });
+}
 
-TConvertForm::~TConvertForm() { DoneForm(); }
+TConvertForm::~TConvertForm() {
+  if (AttachedItem && disconnect(SaveSessionItem)) AttachedItem->setEnabled(false);
+  DoneForm();
+}
 
 void TConvertForm::InitForm() {
   ConvertUIPackage = CreateUIPackage();
@@ -100,6 +112,44 @@ void TConvertForm::Stop() {
 }
 
 bool TConvertForm::SaveSession() { return FViewConfiguration && FViewConfiguration->SaveSession(); }
+
+void TConvertForm::SaveSessionFromButton() {
+  try {
+    SaveSession();
+  } catch (const std::exception& e) {
+    UiShowMessage(ExceptionMessage(e));
+  }
+}
+
+namespace {
+
+// The main window's "Save Session" item, when the window sits in one.
+QAction* MainSaveSessionItem(QWidget* form) {
+  auto* main = qobject_cast<QMainWindow*>(form->window());
+  return main ? main->findChild<QAction*>("mniSaveSession") : nullptr;
+}
+
+}  // namespace
+
+void TConvertForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // A tab's page is shown when it becomes the current one.
+  QAction* item = MainSaveSessionItem(this);
+  if (!item) return;
+  disconnect(SaveSessionItem);
+  SaveSessionItem = connect(item, &QAction::triggered, actSaveSession, &QAction::trigger);
+  AttachedItem = item;
+  item->setEnabled(true);
+}
+
+void TConvertForm::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  // A minimised main window hides its pages too, without another becoming current.
+  if (event->spontaneous()) return;
+  if (!disconnect(SaveSessionItem)) return;
+  if (AttachedItem) AttachedItem->setEnabled(false);
+  AttachedItem = nullptr;
+}
 
 bool TConvertForm::LoadSession(const std::string& fileName) { return FViewConfiguration->LoadSession(fileName); }
 

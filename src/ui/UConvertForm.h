@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -7,6 +8,7 @@
 
 #include "ui/UChildWindow.h"
 
+class QAction;
 class TConvertSession;
 class TConvertUIPackage;
 class TConvertSessionViewConfiguration;
@@ -31,6 +33,9 @@ class TConvertForm : public QWidget, public TChildWindow {
   void Convert();
   void Stop();
   bool SaveSession();
+  // Save Session as its button and the main window's item do it: errors are shown, not
+  // raised.
+  void SaveSessionFromButton();
   // False when the session was read but not all of it could be shown; a session that
   // cannot be read throws. Either way the window keeps no file name.
   bool LoadSession(const std::string& fileName);
@@ -52,6 +57,10 @@ class TConvertForm : public QWidget, public TChildWindow {
   TSessionManager* SessionManager = nullptr;
   TLogSink* LogSink = nullptr;
 
+  // Save Session; attached to the main window's "Save Session" item while the window is
+  // its current tab.
+  QAction* actSaveSession;
+
   static constexpr const char* RunningCloseText = "The import is still running: stop it before closing the window.";
 
  protected:
@@ -69,6 +78,8 @@ class TConvertForm : public QWidget, public TChildWindow {
   void RunAction(const std::function<void()>& action);
 
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   // A deferred delete that arrives while the session runs waits for the run's end.
   bool event(QEvent* event) override;
 
@@ -81,4 +92,6 @@ class TConvertForm : public QWidget, public TChildWindow {
   std::unique_ptr<TConvertSession> FSession;
   std::unique_ptr<TConvertSessionViewConfiguration> FViewConfiguration;
   bool DeletePending = false;
+  QMetaObject::Connection SaveSessionItem;
+  QPointer<QAction> AttachedItem;
 };

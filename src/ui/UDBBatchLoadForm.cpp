@@ -1,5 +1,6 @@
 #include "ui/UDBBatchLoadForm.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
@@ -553,6 +555,15 @@ bool TTransveyTableMapController::Validate() {
     grdTables->setFocus();
     return false;
   }
+  // Building a missing map reads its table's columns; one catalogue query for the whole
+  // schema costs about what one per table does. They are held for this check only: a
+  // table altered after it must be described afresh.
+  int missing = 0;
+  for (int r = 0; r < RowCount() && missing < 2; ++r)
+    if (RowIncluded(r) && HasRealDest(r) && Map->FieldsMaps.IndexOfName(RowSource(r)) < 0) ++missing;
+  TTableDestOptions& tableDest = *Dest->TableDestOptions;
+  if (missing > 1 && ReadSchemaColumnsAtOnce) tableDest.HoldSchemaColumns(Dest->DestSchema);
+  auto forget = qScopeGuard([&tableDest] { tableDest.ForgetSchemaColumns(); });
   for (int r = 0; r < RowCount(); ++r) {
     if (!RowIncluded(r) || RowDest(r) == ToBeCreated) continue;
     EnsureFieldsMap(r);
@@ -893,7 +904,7 @@ TDBBatchLoadForm::TDBBatchLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   btnStop->setEnabled(false);
   run->addWidget(btnStop);
   auto* btnSaveSession = Named(new QPushButton("Save Session"), "btnSaveSession");
-  connect(btnSaveSession, &QPushButton::clicked, this, [this] { SaveSessionFromButton(); });
+  connect(btnSaveSession, &QPushButton::clicked, actSaveSession, &QAction::trigger);
   run->addWidget(btnSaveSession);
   auto* btnHelp = Named(new QPushButton("Help"), "btnHelp");
   connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(HelpPage::ImportAllTables); });
@@ -928,14 +939,6 @@ TDBBatchLoadForm::TDBBatchLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   splitter->addWidget(pgcConvert);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 1);
-}
-
-void TDBBatchLoadForm::SaveSessionFromButton() {
-  try {
-    SaveSession();
-  } catch (const std::exception& e) {
-    UiShowMessage(ExceptionMessage(e));
-  }
 }
 
 void TDBBatchLoadForm::AfterConvert() {

@@ -169,6 +169,9 @@ class TTransveyTableMapController : public TDataConvertController {
 
   QTableWidget* grdTables = nullptr;
   TFieldsMapper Mapper;
+  // Whether Validate reads the destination schema's columns at once for the maps it
+  // builds; off, each table is asked on its own (for comparing the two).
+  bool ReadSchemaColumnsAtOnce = true;
   // Shows the rows of a table (View Data); unset, the data buttons do nothing.
   std::function<void(TDBObjectFactory* database, const std::string& sql)> ShowData;
 
@@ -279,7 +282,6 @@ class TDBBatchLoadForm : public TConvertForm {
     return static_cast<TTransveyBatchLoadSessionViewConfiguration*>(ViewConfiguration());
   }
   TTransveyTableMapController& TableMap() const { return *BatchConfiguration()->TableMapController; }
-  void SaveSessionFromButton();
   // View Data of the current row: its SQLite table, or (dest) its DB2 table in the
   // session's schema; nothing for a row without a table there.
   void ShowRowData(bool dest);

@@ -1,5 +1,6 @@
 #include "ui/UDBQueryLoadForm.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -396,7 +397,7 @@ TDBQueryLoadForm::TDBQueryLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   btnStop->setEnabled(false);
   loadLayout->addWidget(btnStop);
   auto* btnSaveSession = Named(new QPushButton("Save Session"), "btnSaveSession");
-  connect(btnSaveSession, &QPushButton::clicked, this, [this] { SaveSessionFromButton(); });
+  connect(btnSaveSession, &QPushButton::clicked, actSaveSession, &QAction::trigger);
   loadLayout->addWidget(btnSaveSession);
   auto* btnHelp = Named(new QPushButton("Help"), "btnHelp");
   connect(btnHelp, &QPushButton::clicked, this, [] { ShowHelp(HelpPage::ImportFromQuery); });
@@ -438,14 +439,6 @@ TDBQueryLoadForm::TDBQueryLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   splitter->addWidget(pgcConvert);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 1);
-}
-
-void TDBQueryLoadForm::SaveSessionFromButton() {
-  try {
-    SaveSession();
-  } catch (const std::exception& e) {
-    UiShowMessage(ExceptionMessage(e));
-  }
 }
 
 void TDBQueryLoadForm::SaveSql() {

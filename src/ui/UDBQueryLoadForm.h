@@ -104,8 +104,6 @@ class TDBQueryLoadForm : public TConvertForm {
   TTransveyQueryLoadSessionViewConfiguration* QueryConfiguration() const {
     return static_cast<TTransveyQueryLoadSessionViewConfiguration*>(ViewConfiguration());
   }
-  // Save Session as its button does it: errors are shown, not raised.
-  void SaveSessionFromButton();
   // "Save to Sql": checked like Import, then the script file is asked for and written.
   void SaveSql();
 

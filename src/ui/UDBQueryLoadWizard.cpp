@@ -89,10 +89,7 @@ std::unique_ptr<TWizardDlg> SetTableDialog() {
   cbbDestTable->setMaxVisibleItems(16);
   auto* tableRow = new QHBoxLayout;
   tableRow->addWidget(cbbDestTable, 1);
-  auto* btnNewTable = SpeedButton("btnNewTable", "Create New Table");
-  // The create-table dialog is not part of the wizard yet.
-  btnNewTable->setEnabled(false);
-  tableRow->addWidget(btnNewTable);
+  tableRow->addWidget(SpeedButton("btnNewTable", "Create New Table"));
   tableRow->addWidget(SpeedButton("btnRefreshTables", "Refresh Tables"));
   form->addRow(Buddy("Table", cbbDestTable), tableRow);
   auto* cbbLoadType = Named(new QComboBox, "cbbLoadType");

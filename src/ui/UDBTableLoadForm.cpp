@@ -469,6 +469,8 @@ void TMapController::FillRowsFromSource() {
     auto* include = new QTableWidgetItem;
     include->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
     include->setCheckState(Qt::Checked);
+    // A screen reader would announce an unnamed check box.
+    include->setData(Qt::AccessibleTextRole, "Include " + Q(Source->FieldNames[r]));
     grdFields->setItem(r, colInclude, include);
     auto* name = new QTableWidgetItem(Q(Source->FieldNames[r]));
     name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -999,9 +1001,6 @@ TDBTableLoadForm::TDBTableLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   btnStop->setEnabled(false);
   loadLayout->addWidget(btnStop);
   auto* btnSaveSession = Named(new QPushButton("Save Session"), "btnSaveSession");
-  actSaveSession = new QAction("Save Session", this);
-  actSaveSession->setObjectName("actSaveSession");
-  connect(actSaveSession, &QAction::triggered, this, [this] { SaveSessionFromButton(); });
   connect(btnSaveSession, &QPushButton::clicked, actSaveSession, &QAction::trigger);
   loadLayout->addWidget(btnSaveSession);
   auto* btnHelp = Named(new QPushButton("Help"), "btnHelp");
@@ -1048,52 +1047,12 @@ TDBTableLoadForm::TDBTableLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   splitter->setStretchFactor(1, 1);
 }
 
-void TDBTableLoadForm::SaveSessionFromButton() {
-  try {
-    SaveSession();
-  } catch (const std::exception& e) {
-    UiShowMessage(ExceptionMessage(e));
-  }
-}
-
 void TDBTableLoadForm::SaveSql() {
   auto* execute = TableConfiguration()->TableExecute();
   ConvertWith([this, execute] { return execute->AskSqlFile(this); }, [execute] { execute->SaveSql(); });
 }
 
-namespace {
-
-// The main window's "Save Session" item, when the window sits in one.
-QAction* MainSaveSessionItem(QWidget* form) {
-  auto* main = qobject_cast<QMainWindow*>(form->window());
-  return main ? main->findChild<QAction*>("mniSaveSession") : nullptr;
-}
-
-}  // namespace
-
-void TDBTableLoadForm::showEvent(QShowEvent* event) {
-  TConvertForm::showEvent(event);
-  // A tab's page is shown when it becomes the current one.
-  QAction* item = MainSaveSessionItem(this);
-  if (!item) return;
-  disconnect(SaveSessionItem);
-  SaveSessionItem = connect(item, &QAction::triggered, actSaveSession, &QAction::trigger);
-  AttachedItem = item;
-  item->setEnabled(true);
-}
-
-TDBTableLoadForm::~TDBTableLoadForm() {
-  if (AttachedItem && disconnect(SaveSessionItem)) AttachedItem->setEnabled(false);
-}
-
-void TDBTableLoadForm::hideEvent(QHideEvent* event) {
-  TConvertForm::hideEvent(event);
-  // A minimised main window hides its pages too, without another becoming current.
-  if (event->spontaneous()) return;
-  if (!disconnect(SaveSessionItem)) return;
-  if (AttachedItem) AttachedItem->setEnabled(false);
-  AttachedItem = nullptr;
-}
+TDBTableLoadForm::~TDBTableLoadForm() = default;
 
 std::unique_ptr<TConvertSession> TDBTableLoadForm::CreateSession() {
   return std::make_unique<TTransveyTableLoadSession>(SourceDB, DestDB, SourceConvert, DestConvert);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -268,18 +267,10 @@ class TDBTableLoadForm : public TConvertForm {
   TTransveyTableLoadSessionViewConfiguration* TableConfiguration() const {
     return static_cast<TTransveyTableLoadSessionViewConfiguration*>(ViewConfiguration());
   }
-  // Save Session as its button does it: errors are shown, not raised.
-  void SaveSessionFromButton();
   // "Save to Sql": checked like Import, then the script file is asked for and written.
   void SaveSql();
 
-  // Attached to the main window's "Save Session" item while the window is shown.
-  QAction* actSaveSession;
-
  protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
-
   std::unique_ptr<TConvertSession> CreateSession() override;
   std::unique_ptr<TConvertUIPackage> CreateUIPackage() override;
   std::unique_ptr<TConvertSessionViewConfiguration> CreateViewConfiguration() override;
@@ -287,8 +278,6 @@ class TDBTableLoadForm : public TConvertForm {
  private:
   TDBObjectFactory *SourceDB, *DestDB;
   TConvertObjectFactory *SourceConvert, *DestConvert;
-  QMetaObject::Connection SaveSessionItem;
-  QPointer<QAction> AttachedItem;
 };
 
 // A table window in its ready state, loaded from fileName when one is given; a session

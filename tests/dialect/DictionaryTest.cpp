@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "db2/UDB2DBDictionary.h"
 #include "dialect/DialectTestSupport.h"
 #include "dialect/UDBDictionary.h"
@@ -240,6 +242,31 @@ TEST_F(Db2Dictionary, QuotesInNamesReachTheServerIntact) {
   Db.DropTable(helper.QuoteName(table));
 }
 
+TEST_F(Db2Dictionary, AWholeSchemasColumnsAreThoseOfEachTable) {
+  // A schema of its own, so that tables other tests make meanwhile do not come and go;
+  // the same table name in the default schema must not leak in.
+  Db.Exec(
+      "drop schema if exists \"DICT_ALL\" cascade; create schema \"DICT_ALL\"; "
+      "create table \"DICT_ALL\".\"DICT_T1\" (\"B\" integer, \"A\" varchar(5), \"Mixed Case\" date); "
+      "create table \"DICT_ALL\".\"O'Brien \"\"q\"\"\" (\"It's\" double); "
+      "create table \"DICT_ALL\".\"Lower\" (\"x\" smallint, \"Y\" timestamp, \"z\" blob(10)); "
+      "create view \"DICT_ALL\".\"V\" as select \"B\" from \"DICT_ALL\".\"DICT_T1\"");
+  auto all = Dictionary().GetSchemaColumns("DICT_ALL");
+  ASSERT_NE(all, nullptr);
+  std::vector<std::string> names, expected = Dictionary().GetTables("DICT_ALL")->Strings();
+  for (const auto& [table, columns] : *all) names.push_back(table);
+  auto views = Dictionary().GetViews("DICT_ALL");
+  for (const auto& view : views->Strings()) expected.push_back(view);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  ASSERT_EQ(expected.size(), 4u);
+  for (const auto& name : expected)
+    EXPECT_EQ(Joined(all->at(name)), Joined(*Dictionary().GetColumns("DICT_ALL", name))) << name;
+  EXPECT_EQ(Joined(all->at("DICT_T1")), "B=integer|A=varchar|Mixed Case=date");
+  EXPECT_TRUE(Dictionary().GetSchemaColumns("NO_SUCH_SCHEMA")->empty());
+  Db.Exec("drop schema \"DICT_ALL\" cascade");
+}
+
 TEST(Db2DictionaryErrors, CatalogueErrorsAreShownAndWhatWasReadIsReturned) {
   TDB2DBObjectFactory factory;
   factory.Initialize();
@@ -256,6 +283,7 @@ TEST(Db2DictionaryErrors, CatalogueErrorsAreShownAndWhatWasReadIsReturned) {
   EXPECT_NE(shown[0].find("password"), std::string::npos) << shown[0];
   EXPECT_EQ(dictionary.LastError, shown[1]);
   EXPECT_THROW(dictionary.GetTables("DB2INST1"), EDatabaseError);
+  EXPECT_THROW(dictionary.GetSchemaColumns("DB2INST1"), EDatabaseError);
   EXPECT_THROW(dictionary.CanQueryRecCount("select 1 from sysibm.sysdummy1"), EDatabaseError);
 }
 

@@ -17,6 +17,8 @@
 #include "UiFixtures.h"
 #include "base/UExceptions.h"
 #include "db2/UDB2ConvertObjectFactory.h"
+#include "dialect/UDBDictionary.h"
+#include "dialect/UTableCreator.h"
 #include "session/UConvertSession.h"
 #include "session/UDBConvertOptions.h"
 #include "session/USessionManager.h"
@@ -173,6 +175,63 @@ class BatchLoadFormTest : public QObject {
   void cleanup() {
     UiDialogs() = {};
     TViewDataForm::ShowHook() = nullptr;
+  }
+
+  // The check before a run or a save reads the columns of the whole destination schema at
+  // once for the maps it builds; the maps must be those read table by table, and a table
+  // changed after the check must be read afresh.
+  void TheMapsOfAWholeSchemaReadAtOnceAreThoseReadTableByTable() {
+    const char* chinook = "BW_CHINOOK";
+    TTestSides sides;
+    sides.ConnectSource();
+    sides.ConnectDest();
+    TUniConnection& db2 = *sides.Dest->Connection();
+    RunScript(db2, std::string("drop schema if exists \"") + chinook + "\" cascade; create schema \"" + chinook + "\"");
+    auto tables = sides.Source->Dictionary()->GetTables("");
+    QCOMPARE(tables->Count(), 11);
+    for (const auto& table : tables->Strings())
+      TCreateDestTableCommand(sides.Dest.get())
+          .Execute("Sqlite", "DB2", table, *sides.Source->Dictionary()->GetColumns("", table), chinook);
+    // Columns spelt otherwise and added on the DB2 side, so that the maps follow what DB2 holds.
+    auto in = [&](const char* table) { return std::string("\"") + chinook + "\".\"" + table + "\""; };
+    RunScript(db2, "alter table " + in("Track") + " rename column \"Composer\" to \"COMPOSER\"; alter table " +
+                       in("Invoice") + " add column \"Extra\" integer");
+
+    TSqliteConvertObjectFactory sourceConvert;
+    TDB2ConvertObjectFactory destConvert;
+    sourceConvert.SetConnection(sides.Source->Connection());
+    destConvert.SetConnection(&db2);
+    TSessionManager manager{nullptr};
+    std::vector<std::string> messages;
+    UiDialogs().ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+    std::unique_ptr<TDBBatchLoadForm> form(
+        CreateBatchLoadForm(sides.Source.get(), sides.Dest.get(), &sourceConvert, &destConvert, &manager, nullptr, ""));
+    form->findChild<QComboBox*>("cbbDestSchema")->setCurrentText(chinook);
+    TMapCtl& grid = form->TableMap();
+    QCOMPARE(grid.RowCount(), 11);
+    for (int r = 0; r < grid.RowCount(); ++r) QVERIFY2(grid.RowIncluded(r), grid.RowSource(r).c_str());
+    auto& maps = static_cast<TTransveyTableMapOptions&>(*form->Session()->TableMapOptions).FieldsMaps;
+    auto build = [&](bool atOnce) {
+      grid.ReadSchemaColumnsAtOnce = atOnce;
+      maps.Clear();
+      bool valid = form->BatchConfiguration()->ValidateAll();
+      return QString::fromStdString(maps.Text()) + (valid ? "" : "not valid");
+    };
+    QString tableByTable = build(false);
+    QString atOnce = build(true);
+    QCOMPARE(atOnce, tableByTable);
+    QCOMPARE(J(messages), QString());
+    QCOMPARE(maps.Count(), 11);
+    QCOMPARE(QString::fromStdString(maps.Values("Genre")), QString("-1;GenreId;GenreId;|-1;Name;Name;"));
+    QVERIFY2(maps.Values("Track").find(";Composer;COMPOSER;") != std::string::npos, maps.Values("Track").c_str());
+
+    // A column renamed after the check is seen by the next map built, alone, of its table.
+    RunScript(db2, "alter table " + in("Genre") + " rename column \"Name\" to \"NAME\"");
+    maps.SetValue("Genre", "");
+    QVERIFY(form->BatchConfiguration()->ValidateAll());
+    QCOMPARE(QString::fromStdString(maps.Values("Genre")), QString("-1;GenreId;GenreId;|-1;Name;NAME;"));
+    form.reset();
+    RunScript(db2, std::string("drop schema \"") + chinook + "\" cascade");
   }
 
   // The DB2 table of a row is the one in the chosen schema, not a table of that name in the

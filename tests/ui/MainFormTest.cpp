@@ -1,19 +1,31 @@
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QtTest>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "base/USettingsStore.h"
+#include "db2/UDB2ConvertObjectFactory.h"
+#include "session/USessionManager.h"
+#include "sqlite/USqliteConvertObjectFactory.h"
+#include "support/DbRows.h"
 #include "support/QtTestMain.h"
 #include "ui/UAccessibility.h"
+#include "ui/UDBBatchLoadForm.h"
+#include "ui/UDBQueryLoadForm.h"
 #include "ui/ULogonForms.h"
 #include "ui/UMainForm.h"
+#include "ui/UUiDialogs.h"
 #include "ui/UiFixtures.h"
 
 class MainFormTest : public QObject {
@@ -82,6 +94,8 @@ class MainFormTest : public QObject {
   }
 
  private slots:
+  void cleanup() { UiDialogs() = {}; }
+
   void init() {
     std::filesystem::path file = TestEnv("FERROVAN_SETTINGS_FILE");
     Folder = file.parent_path();
@@ -89,6 +103,79 @@ class MainFormTest : public QObject {
     std::filesystem::remove(file);
     Store = std::make_unique<TSettingsStore>(file.string());
     Messages.clear();
+  }
+
+  // File > Save Session saves the import window of the current tab, whichever kind it is,
+  // and is disabled while another tab is current.
+  void saveSessionSavesTheCurrentImportWindow_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("query") << int(TChildKind::Query) << "ulq";
+    QTest::newRow("all tables") << int(TChildKind::Batch) << "ula";
+  }
+  void saveSessionSavesTheCurrentImportWindow() {
+    QFETCH(int, kind);
+    QFETCH(QString, extension);
+    TTestSides sides;
+    sides.ConnectSource();
+    sides.ConnectDest();
+    RunScript(*sides.Dest->Connection(),
+              "drop table if exists \"MF_SAVED\"; create table \"MF_SAVED\" (\"ArtistId\" integer, \"Name\" "
+              "varchar(120)); drop schema if exists \"MF_EMPTY\" cascade; create schema \"MF_EMPTY\"");
+    TSqliteConvertObjectFactory sourceConvert;
+    TDB2ConvertObjectFactory destConvert;
+    sourceConvert.SetConnection(sides.Source->Connection());
+    destConvert.SetConnection(sides.Dest->Connection());
+    std::string saved = (Folder / ("saved." + extension.toStdString())).string();
+    std::filesystem::remove(saved);
+    TSessionManager manager{nullptr};
+    manager.SaveDialog = [saved](const std::string&, const std::string&, const std::string&, const std::string&) {
+      TSessionSaveDialogResult result;
+      result.Saved = true;
+      result.FileName = saved;
+      return result;
+    };
+    std::vector<std::string> formMessages;
+    UiDialogs().ShowMessage = [&](const std::string& text) { formMessages.push_back(text); };
+    auto main = NewMain(sides);
+    main->CreateChildWindow = [&](TChildKind k, const std::string& file) -> QWidget* {
+      if (k == TChildKind::Query)
+        return CreateQueryLoadForm(sides.Source.get(), sides.Dest.get(), &sourceConvert, &destConvert, &manager,
+                                   nullptr, file);
+      return CreateBatchLoadForm(sides.Source.get(), sides.Dest.get(), &sourceConvert, &destConvert, &manager,
+                                 nullptr, file);
+    };
+    auto* item = main->findChild<QAction*>("mniSaveSession");
+    QVERIFY(item);
+    main->show();
+    main->OpenChild(static_cast<TChildKind>(kind));
+    auto* form = qobject_cast<TConvertForm*>(main->pgcChild->widget(0));
+    QVERIFY(form);
+    if (kind == int(TChildKind::Query)) {
+      form->findChild<QPlainTextEdit*>("edtSql")->setPlainText("select ArtistId, Name from Artist");
+      form->findChild<QPushButton*>("btnGetFields")->click();
+      form->findChild<QComboBox*>("cbbDestTable")->setCurrentText("MF_SAVED");
+    } else {
+      // An empty schema: the first table, ticked, is one to be created.
+      form->findChild<QComboBox*>("cbbDestSchema")->setCurrentText("MF_EMPTY");
+      form->findChild<QTableWidget*>("grdTables")->item(0, TTransveyTableMapController::colInclude)->setCheckState(
+          Qt::Checked);
+    }
+    QTRY_VERIFY(item->isEnabled());
+    main->AddForm(new TTestChild, "Other");
+    QTRY_VERIFY(!item->isEnabled());
+    main->pgcChild->setCurrentIndex(0);
+    QTRY_VERIFY(item->isEnabled());
+    item->trigger();
+    UiDialogs() = {};
+    QCOMPARE(QString::fromStdString(formMessages.empty() ? "" : formMessages.front()), QString());
+    QCOMPARE(form->GetSessionFileName(), saved);
+    QVERIFY(std::filesystem::exists(saved));
+
+    main->pgcChild->removeTab(0);
+    delete form;
+    QVERIFY(!item->isEnabled());
+    RunScript(*sides.Dest->Connection(), "drop table \"MF_SAVED\"; drop schema \"MF_EMPTY\" cascade");
   }
 
   void startsLoggedOffWithTheCaptionsOfTheTable() {

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QSpinBox>
 #include <QToolButton>
+#include <QAccessible>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -156,6 +157,13 @@ class QueryLoadFormTest : public QObject {
     w.Click("btnGetFields");
     QCOMPARE(J(w.Messages), QString());
     QCOMPARE(J(w.SourceFieldsInGrid()), QString("id / name / born"));
+    // A screen reader names each row's check box by the query's field.
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(w.Find<QTableWidget>("grdFields"));
+    QVERIFY(grid && grid->tableInterface());
+    QStringList spoken;
+    for (int r = 0; r < 3; ++r)
+      spoken << grid->tableInterface()->cellAt(r, TMapController::colInclude)->text(QAccessible::Name);
+    QCOMPARE(spoken.join(" / "), QString("Include id / Include name / Include born"));
     QCOMPARE(w.Source().ItemName, std::string("Data"));
     // A query has no table to read types from: the dialog proposes its field names.
     QStringList proposed;
@@ -517,6 +525,54 @@ class QueryLoadFormTest : public QObject {
     QCOMPARE(J(s.Messages), message);
     for (int i = 0; i < wizard->DialogCount(); ++i) QCOMPARE(wizard->Dialog(i)->isVisible(), i == page - 1);
     QCOMPARE(J(s.DestRows()), QString());
+  }
+
+  // The table page makes the destination table from the query's fields, as the window does,
+  // and the wizard goes on into the table it made.
+  void TheWizardsCreateNewTableMakesTheTableFromTheQuery() {
+    TSides s;
+    UiDialogs().AskYesNo = [](const std::string&) { return false; };
+    const std::string created = "QW_MADE";
+    RunScript(*s.Sides.Dest->Connection(), "drop table if exists " + Quoted(created));
+    auto wizard = CreateQueryWizard(s.Sides.Source.get(), s.Sides.Dest.get(), &s.SourceConvert, &s.DestConvert,
+                                    &s.Manager, nullptr);
+    auto* open = wizard->Dialog(0);
+    auto* setTable = wizard->Dialog(1);
+    open->show();
+    // Names of small letters alone would be created unquoted, which the test server keeps
+    // in small letters where DB2 would keep capitals.
+    open->findChild<QPlainTextEdit*>("edtSql")->setPlainText("select id as PersonId, name as FullName from people "
+                                                             "where id < 3");
+    open->findChild<QPushButton*>("btnGetFields")->click();
+    open->btnNext->click();
+    QVERIFY(setTable->isVisible());
+    QString proposedName;
+    QStringList proposed;
+    wizard->QueryConfiguration()->TableDest()->ShowCreateTableDialog = [&](TCreateTableDlg& dialog) {
+      proposedName = dialog.edtTableName->text();
+      for (int r = 0; r < dialog.grdColumns->rowCount(); ++r)
+        proposed << dialog.grdColumns->item(r, TCreateTableDlg::colName)->text();
+      dialog.edtTableName->setText(QString::fromStdString(created));
+      dialog.Confirm();
+      return dialog.result() == QDialog::Accepted;
+    };
+    auto* btnNewTable = setTable->findChild<QAbstractButton*>("btnNewTable");
+    QVERIFY(btnNewTable->isEnabled());
+    btnNewTable->click();
+    QCOMPARE(J(s.Messages), QString("Table created."));
+    s.Messages.clear();
+    QCOMPARE(proposedName, QString("Data"));
+    QCOMPARE(proposed.join(" / "), QString("PersonId / FullName"));
+    QCOMPARE(setTable->findChild<QComboBox*>("cbbDestTable")->currentText(), QString::fromStdString(created));
+
+    setTable->btnNext->click();
+    wizard->Dialog(2)->btnNext->click();
+    QCOMPARE(J(s.Messages), QString());
+    QCOMPARE(J(QueryRows(*s.Sides.Dest->Connection(),
+                         "select \"PersonId\", \"FullName\" from " + Quoted(created) + " order by 1")),
+             QString("1|Ann / 2|Bo"));
+    wizard->LastDialog()->btnClose->click();
+    RunScript(*s.Sides.Dest->Connection(), "drop table " + Quoted(created));
   }
 
   void TheWizardsBackKeepsWhatWasChosen() {

@@ -1,6 +1,7 @@
 // The "Import From Table" window against a small SQLite file and the DB2 test server,
 // through the real ODBC path: field mapping, the messages that stop a run, an import
 // read back, and a saved session run by the command line.
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -119,6 +120,16 @@ class TableLoadFormTest : public QObject {
     TWindow w;
     QCOMPARE(w.Map().RowCount(), 3);
     QCOMPARE(w.Find<QTableWidget>("grdFields")->item(1, TMapController::colSource)->text(), QString("name"));
+    // A screen reader names each row's check box by the row's source field.
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(w.Find<QTableWidget>("grdFields"));
+    QVERIFY(grid && grid->tableInterface());
+    QStringList spoken;
+    for (int r = 0; r < 3; ++r) {
+      QAccessibleInterface* cell = grid->tableInterface()->cellAt(r, TMapController::colInclude);
+      QVERIFY(cell->state().checkable);
+      spoken << cell->text(QAccessible::Name);
+    }
+    QCOMPARE(spoken.join(" / "), QString("Include id / Include name / Include born"));
     QCOMPARE(J(UnnamedInputControls(w.Form.get())), QString());
     QCOMPARE(J(UncaptionedButtonsAndPages(w.Form.get())), QString());
   }
