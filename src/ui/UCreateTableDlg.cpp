@@ -167,11 +167,21 @@ void TCreateTableDlg::AddRow(int at, const std::string& name, const std::string&
     if (!Filling && !FEditedByHand) Regenerate();
   });
   Filling = filling;
+  NameRowCells();
+}
+
+// The cells' names say their row, for a screen reader; rows move on insert and delete.
+void TCreateTableDlg::NameRowCells() {
   for (int r = 0; r < grdColumns->rowCount(); ++r) {
     if (auto* combo = qobject_cast<QComboBox*>(grdColumns->cellWidget(r, colType)))
       combo->setAccessibleName(QString("Data Type, row %1").arg(r + 1));
     if (auto* combo = qobject_cast<QComboBox*>(grdColumns->cellWidget(r, colIndex)))
       combo->setAccessibleName(QString("Index, row %1").arg(r + 1));
+    // A check box a screen reader would otherwise read without saying what it sets.
+    for (int column : {colNotNull, colPrimaryKey, colAutoIncrement})
+      if (auto* flag = grdColumns->item(r, column); flag && grdColumns->horizontalHeaderItem(column))
+        flag->setData(Qt::AccessibleTextRole,
+                      QString("%1, row %2").arg(grdColumns->horizontalHeaderItem(column)->text()).arg(r + 1));
   }
 }
 
@@ -186,6 +196,7 @@ void TCreateTableDlg::DeleteColumn() {
   int row = grdColumns->currentRow();
   if (row < 0) return;
   grdColumns->removeRow(row);
+  NameRowCells();
   if (!FEditedByHand) Regenerate();
 }
 

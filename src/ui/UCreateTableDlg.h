@@ -75,6 +75,7 @@ class TCreateTableDlg : public QDialog {
 
  private:
   void AddRow(int at, const std::string& name, const std::string& type);
+  void NameRowCells();
   void ApplyRowRules(int row, int column);
   void SetSqlText(const std::string& text);
 

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QAccessible>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -284,6 +285,12 @@ class TableDialogsTest : public QObject {
     QCOMPARE(dialog.RowName(2), std::string("b"));
     dialog.btnDeleteColumn->click();
     QCOMPARE(dialog.RowName(1), std::string("b"));
+    // The check boxes say what they set and on which row, after the rows moved.
+    QAccessibleInterface* grid = QAccessible::queryAccessibleInterface(dialog.grdColumns);
+    QStringList spoken;
+    for (int column : {TCreateTableDlg::colNotNull, TCreateTableDlg::colPrimaryKey, TCreateTableDlg::colAutoIncrement})
+      spoken << grid->tableInterface()->cellAt(2, column)->text(QAccessible::Name);
+    QCOMPARE(spoken, QStringList({"Not Null, row 3", "Primary Key, row 3", "Auto Increament, row 3"}));
     QCOMPARE(J(UnnamedInputControls(&dialog)), QString());
     QCOMPARE(J(UncaptionedButtonsAndPages(&dialog)), QString());
   }
