@@ -357,9 +357,13 @@ TDBQueryLoadForm::TDBQueryLoadForm(TDBObjectFactory* sourceDB, TDBObjectFactory*
   tableRow->addWidget(cbbDestTable, 1);
   tableRow->addWidget(SpeedButton("btnNewTable", "Create New Table"));
   tableRow->addWidget(SpeedButton("btnRefreshTables", "Refresh Tables"));
-  tableRow->addWidget(SpeedButton("btnShowTableData", "Show Table Data"));
-  tableRow->addWidget(SpeedButton("btnShowTableCount", "Show Table Count"));
   destForm->addRow(Buddy("Table", cbbDestTable, "lblTable"), tableRow);
+  // On a line of their own: beside the list they left the query editor a narrow strip.
+  auto* showRow = new QHBoxLayout;
+  showRow->addWidget(SpeedButton("btnShowTableData", "Show Table Data"));
+  showRow->addWidget(SpeedButton("btnShowTableCount", "Show Table Count"));
+  showRow->addStretch();
+  destForm->addRow(QString(), showRow);
   auto* cbbLoadType = Named(new QComboBox, "cbbLoadType");
   cbbLoadType->addItems({"Append", "Replace", "Update"});
   destForm->addRow(Buddy("Save Type", cbbLoadType), cbbLoadType);

@@ -266,6 +266,12 @@ void TTableWizardViewConfiguration::InitUI(TConvertUIPackage* package) {
       {"Include", "File Column", "Table Field", "Date/Number Format", "NULLIF"});
   // The windows keep the NULLIF texts out of sight; the wizard's map is where they are edited.
   MapController->grdFields->setColumnHidden(TMapController::colNullIf, false);
+  // The wizard's page is narrower than the window: every column in sight at once.
+  QTableWidget* grid = MapController->grdFields;
+  grid->setColumnWidth(TMapController::colInclude, 60);
+  grid->setColumnWidth(TMapController::colSource, 110);
+  grid->setColumnWidth(TMapController::colDest, 120);
+  grid->setColumnWidth(TMapController::colDateFormat, 120);
   if (Mapper) Mapper->Fill();
 }
 

@@ -33,7 +33,10 @@ trap cleanup EXIT
 start_xvfb() {
   local number=$1
   : >"$work/display"
-  Xvfb ":$number" -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  # -noreset: otherwise the server resets each time its last client leaves (the probe
+  # below, the program's own check that the display answers), and a client connecting
+  # during a reset is refused; one run saw the program find no display right after it.
+  Xvfb ":$number" -displayfd 3 -noreset -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 1 200); do
     [[ -s "$work/display" ]] && return 0
