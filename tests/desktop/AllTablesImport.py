@@ -9,7 +9,7 @@ import sqlite3
 import subprocess
 import time
 
-from a11y import (TIMEOUT, act, chinook_file, exit_program, fail, find, labelled, log_on, menu_item, pyatspi,
+from a11y import (TIMEOUT, act, chinook_file, click, exit_program, fail, find, labelled, log_on, menu_item, pyatspi,
                   screenshot, set_text, showing, start_program, wait_for, walk)
 
 LEFT_OUT = ("Invoice", "InvoiceLine")
@@ -44,12 +44,6 @@ def dest_tables(schema):
 def cells(table):
     grid = table.queryTable()
     return [[grid.getAccessibleAt(r, c).name for c in range(grid.nColumns)] for r in range(grid.nRows)]
-
-
-def click(acc, dx=None):
-    x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(x + (dx if dx is not None else w // 2)), str(y + h // 2),
-                    "click", "1"], check=True)
 
 
 def checked(acc):

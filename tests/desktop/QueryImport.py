@@ -15,8 +15,8 @@ import gi
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
 
-from a11y import (TIMEOUT, act, children, chinook_file, fail, find, labelled, log_on, menu_item, pyatspi,
-                  screenshot, set_text, showing, start_program, text_of, wait_for, walk)
+from a11y import (TIMEOUT, act, chinook_file, click, close_message, fail, find, labelled, log_on, menu_item,
+                  pyatspi, screenshot, set_text, showing, start_program, text_of, wait_for, walk)
 
 QUERY = "select * from Artist where ArtistId < 100"
 
@@ -92,20 +92,6 @@ def act_opening_modal(item):
 def table_rows(table):
     t = table.queryTable()
     return t.nRows
-
-
-def click(acc):
-    """A pointer click: a button whose window runs modally would hold up the reply to an
-    accessibility action until that window closes."""
-    x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
-
-
-def close_message(app, text):
-    box = wait_for("the message %r" % text, lambda: next(
-        (top for top in children(app) if top is not None and find(top, pyatspi.ROLE_LABEL, text)), None))
-    act(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"), "Press")
-    wait_for("the message %r to close" % text, lambda: not find(app, pyatspi.ROLE_LABEL, text))
 
 
 def main():

@@ -10,8 +10,8 @@ import sqlite3
 import subprocess
 import tempfile
 
-from a11y import (TIMEOUT, act, children, chinook_file, exit_program, fail, find, labelled, log_on, menu_item, pyatspi,
-                  screenshot, set_text, showing, start_program, text_of, wait_for, walk)
+from a11y import (TIMEOUT, act, chinook_file, click, close_message, exit_program, fail, find, labelled,
+                  log_on, menu_item, pyatspi, screenshot, set_text, showing, start_program, text_of, wait_for, walk)
 
 SUFFIX = str(os.getpid())
 # Mixed case: the test server shows an all-lower-case name as DB2 shows an unquoted one.
@@ -52,20 +52,6 @@ def choose(combo, item):
     x, y, w, h = entry.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
     wait_for("%r chosen" % item, lambda: combo.name == item)
-
-
-def click(acc):
-    """A pointer click: a button whose window runs modally would hold up the reply to an
-    accessibility action until that window closes."""
-    x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"], check=True)
-
-
-def close_message(app, text):
-    box = wait_for("the message %r" % text, lambda: next(
-        (top for top in children(app) if top is not None and find(top, pyatspi.ROLE_LABEL, text)), None))
-    act(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"), "Press")
-    wait_for("the message %r to close" % text, lambda: not find(app, pyatspi.ROLE_LABEL, text))
 
 
 def log_text(window):

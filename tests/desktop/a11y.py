@@ -186,3 +186,19 @@ def exit_program(program, frame):
         fail("ferrovan did not end after Exit")
     if code != 0:
         fail("ferrovan ended with %d" % code)
+
+
+def click(acc, dx=None):
+    """A pointer click, in the middle or dx from the left edge: a button whose window runs
+    modally would hold up the reply to an accessibility action until that window closes."""
+    x, y, w, h = acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    subprocess.run(["xdotool", "mousemove", str(x + (dx if dx is not None else w // 2)), str(y + h // 2),
+                    "click", "1"], check=True)
+
+
+def close_message(app, text):
+    """Closes the message box that says text with its OK button."""
+    box = wait_for("the message %r" % text, lambda: next(
+        (top for top in children(app) if top is not None and find(top, pyatspi.ROLE_LABEL, text)), None))
+    act(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"), "Press")
+    wait_for("the message %r to close" % text, lambda: not find(app, pyatspi.ROLE_LABEL, text))
