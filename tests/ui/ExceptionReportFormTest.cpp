@@ -20,6 +20,8 @@ class ExceptionReportFormTest : public QObject {
   Q_OBJECT
 
   TLocalHttpServer Server;
+  // HTTPS servers: one whose certificate this process trusts, one whose it does not.
+  std::unique_ptr<TLocalHttpServer> TlsServer, UntrustedServer;
   std::string MemoryLog;
   std::vector<std::string> Messages;
 
@@ -46,10 +48,22 @@ class ExceptionReportFormTest : public QObject {
   }
 
  private slots:
+  void initTestCase() {
+    std::string error;
+    TTlsIdentity trusted = MakeTlsIdentity(&error), untrusted = MakeTlsIdentity(&error);
+    QVERIFY2(!trusted.IsNull() && !untrusted.IsNull(), error.c_str());
+    TrustInThisProcess(trusted.Certificate);
+    TlsServer = std::make_unique<TLocalHttpServer>(trusted);
+    UntrustedServer = std::make_unique<TLocalHttpServer>(untrusted);
+  }
+
   void init() {
-    Server.Status = 200;
-    Server.Body = "Thank you.";
-    Server.Requests.clear();
+    for (TLocalHttpServer* s : {&Server, TlsServer.get(), UntrustedServer.get()}) {
+      s->Status = 200;
+      s->Body = "Thank you.";
+      s->Requests.clear();
+      s->Handshakes = 0;
+    }
     MemoryLog = "12:00:00\tStart ferrovan\n12:00:01\tTable \"T\" is locked\n";
     Messages.clear();
     UiDialogs().ShowMessage = [this](const std::string& text) { Messages.push_back(text); };
@@ -87,7 +101,15 @@ class ExceptionReportFormTest : public QObject {
     QVERIFY(Messages.empty());
   }
 
+  // Over https the report is sent and answered just as over http.
+  void tickedBoxesSendTheLogTailAndThePicture_data() {
+    QTest::addColumn<bool>("https");
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+  }
   void tickedBoxesSendTheLogTailAndThePicture() {
+    QFETCH(bool, https);
+    TLocalHttpServer& server = https ? *TlsServer : Server;
     TempDir dir;
     std::string shot = dir.Path() + "/screenshot.jpg";
     QImage picture(40, 30, QImage::Format_RGB32);
@@ -96,15 +118,15 @@ class ExceptionReportFormTest : public QObject {
     MemoryLog = "FIRST LINE\n" + std::string(3 * 1024 * 1024, 'x') + "\nLAST LINE\n";
     const std::string expectedLog = MemoryLog.substr(MemoryLog.size() - 1048576);
 
-    TExceptionReportForm form("Boom", shot, Context(Server.BaseUrl() + "/"));
+    TExceptionReportForm form("Boom", shot, Context(server.BaseUrl() + "/"));
     // A log this long must not hold up the window that shows it.
     form.show();
     form.chkLog->setChecked(true);
     form.chkScreenshot->setChecked(true);
     QVERIFY(form.memLog->isVisible());
     QVERIFY(form.Send());
-    QCOMPARE(Server.Requests.size(), size_t(1));
-    const auto& r = Server.Requests[0];
+    QCOMPARE(server.Requests.size(), size_t(1));
+    const auto& r = server.Requests[0];
     QCOMPARE(PartNames(r),
              (std::vector<std::string>{"app_name", "os_version", "app_version", "info", "msg", "screenshot", "log"}));
     const std::string log = Part(r, "log");
@@ -116,6 +138,7 @@ class ExceptionReportFormTest : public QObject {
       QVERIFY(part.Headers.find("Content-Type: image/jpeg") != std::string::npos);
       QVERIFY(part.Content == ReadFileBytes(shot));
     }
+    QCOMPARE(form.Reply(), std::string("Thank you."));
     // Sent: the memory log starts over.
     QVERIFY(MemoryLog.empty());
   }
@@ -160,35 +183,45 @@ class ExceptionReportFormTest : public QObject {
     }
   }
 
+  // A report that did not arrive says why and keeps the log for the next try; a server
+  // whose certificate is not trusted is never sent the report at all.
   void failedPostSaysWhyAndKeepsTheLog() {
+    enum TServer { Plain, Untrusted, Nobody };
     struct Case {
       const char* name;
-      bool serverUp;
+      TServer server;
       int status;
-      const char* says;
+      const char* why;  // a part of the reason given
     };
     const Case cases[] = {
-        {"server error", true, 500, "The report could not be sent: "},
-        {"nobody listens", false, 200, "The report could not be sent: "},
+        {"server error", Plain, 500, "server replied"},
+        {"nobody listens", Nobody, 200, "refused"},
+        {"certificate not trusted", Untrusted, 200, "certificate"},
     };
+    const std::string says = "The report could not be sent: ";
     for (const auto& c : cases) {
-      Server.Requests.clear();
+      init();
       Server.Status = c.status;
-      Messages.clear();
-      std::string url = Server.BaseUrl();
-      if (!c.serverUp) {
-        QTcpServer closed;
-        closed.listen(QHostAddress::LocalHost, 0);
-        url = "http://127.0.0.1:" + std::to_string(closed.serverPort());
-      }
+      QTcpServer closed;
+      closed.listen(QHostAddress::LocalHost, 0);
+      const std::string url = c.server == Plain       ? Server.BaseUrl()
+                              : c.server == Untrusted ? UntrustedServer->BaseUrl()
+                                                      : "http://127.0.0.1:" + std::to_string(closed.serverPort());
+      closed.close();
       const std::string before = MemoryLog;
       TExceptionReportForm form("Boom", "", Context(url));
       form.chkLog->setChecked(true);
       QVERIFY2(!form.Send(), c.name);
       QCOMPARE(Messages.size(), size_t(1));
-      QVERIFY2(Messages[0].rfind(c.says, 0) == 0, Messages[0].c_str());
+      QVERIFY2(Messages[0].rfind(says, 0) == 0, Messages[0].c_str());
+      QVERIFY2(QString::fromStdString(Messages[0].substr(says.size())).contains(c.why, Qt::CaseInsensitive),
+               Messages[0].c_str());
       QCOMPARE(MemoryLog, before);
       QVERIFY(form.Reply().empty());
+      if (c.server == Untrusted) {
+        QVERIFY2(UntrustedServer->Handshakes > 0, "the client never reached the server");
+        QVERIFY(UntrustedServer->Requests.empty());
+      }
     }
   }
 

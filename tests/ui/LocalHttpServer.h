@@ -1,5 +1,11 @@
 #pragma once
 
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <map>
@@ -7,8 +13,51 @@
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
+// A certificate for 127.0.0.1 and its private key, for a test server speaking TLS.
+struct TTlsIdentity {
+  QSslCertificate Certificate;
+  QSslKey Key;
+  bool IsNull() const { return Certificate.isNull() || Key.isNull(); }
+};
+
+// A throw-away self-signed identity for 127.0.0.1, made by the openssl command (Qt
+// cannot make keys); null when that failed, with why in *error.
+inline TTlsIdentity MakeTlsIdentity(std::string* error) {
+  TempDir dir;
+  const QString key = QString::fromStdString(dir.Path() + "/key.pem");
+  const QString cert = QString::fromStdString(dir.Path() + "/cert.pem");
+  QProcess openssl;
+  openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                            "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                            "-keyout", key, "-out", cert});
+  if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+    *error = "openssl req failed: " + openssl.errorString().toStdString() + " " +
+             openssl.readAllStandardError().toStdString();
+    return TTlsIdentity();
+  }
+  QFile keyFile(key), certFile(cert);
+  if (!keyFile.open(QIODevice::ReadOnly) || !certFile.open(QIODevice::ReadOnly)) {
+    *error = "openssl req wrote no key or certificate";
+    return TTlsIdentity();
+  }
+  TTlsIdentity identity{QSslCertificate(certFile.readAll(), QSsl::Pem), QSslKey(keyFile.readAll(), QSsl::Ec)};
+  if (identity.IsNull()) *error = "Qt cannot read the key or certificate openssl made";
+  return identity;
+}
+
+// From now on this process's connections trust certificate, as if a CA of its own: the
+// system's store is left as it is.
+inline void TrustInThisProcess(const QSslCertificate& certificate) {
+  QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+  config.addCaCertificate(certificate);
+  QSslConfiguration::setDefaultConfiguration(config);
+}
+
 // A small HTTP/1.1 server on 127.0.0.1 for the tests: it records every request and
-// answers each with Status and Body, then closes the connection.
+// answers each with Status and Body, then closes the connection. Given an identity it
+// speaks HTTPS with that certificate instead.
 class TLocalHttpServer : public QObject {
  public:
   struct Request {
@@ -17,10 +66,35 @@ class TLocalHttpServer : public QObject {
     std::string Body;
   };
 
-  TLocalHttpServer() {
-    Server.listen(QHostAddress::LocalHost, 0);
-    connect(&Server, &QTcpServer::newConnection, this, [this] {
-      while (QTcpSocket* socket = Server.nextPendingConnection()) {
+  TLocalHttpServer() : Server(std::make_unique<QTcpServer>()) { Start(); }
+
+  explicit TLocalHttpServer(const TTlsIdentity& identity) : Tls(true) {
+    auto server = std::make_unique<QSslServer>();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(identity.Certificate);
+    config.setPrivateKey(identity.Key);
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);  // clients show no certificate
+    server->setSslConfiguration(config);
+    connect(server.get(), &QSslServer::startedEncryptionHandshake, this, [this] { ++Handshakes; });
+    Server = std::move(server);
+    Start();
+  }
+
+  std::string BaseUrl() const {
+    return (Tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(Server->serverPort());
+  }
+
+  int Status = 200;
+  std::string Body;
+  std::vector<Request> Requests;
+  int Handshakes = 0;  // TLS handshakes begun, whether or not the client went on
+
+ private:
+  void Start() {
+    Server->listen(QHostAddress::LocalHost, 0);
+    // A TLS connection is pending only once its handshake succeeded.
+    connect(Server.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+      while (QTcpSocket* socket = Server->nextPendingConnection()) {
         auto buffer = std::make_shared<std::string>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
           *buffer += socket->readAll().toStdString();
@@ -39,13 +113,6 @@ class TLocalHttpServer : public QObject {
     });
   }
 
-  std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(Server.serverPort()); }
-
-  int Status = 200;
-  std::string Body;
-  std::vector<Request> Requests;
-
- private:
   // True once the whole request (headers and Content-Length bytes) is in buffer.
   static bool Parse(const std::string& buffer, Request& request) {
     size_t end = buffer.find("\r\n\r\n");
@@ -72,7 +139,8 @@ class TLocalHttpServer : public QObject {
     return true;
   }
 
-  QTcpServer Server;
+  bool Tls = false;
+  std::unique_ptr<QTcpServer> Server;
 };
 
 // The parts of a multipart/form-data body by name: each part's headers and content.

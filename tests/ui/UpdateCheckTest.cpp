@@ -33,6 +33,8 @@ class UpdateCheckTest : public QObject {
   Q_OBJECT
 
   TLocalHttpServer Server;
+  // HTTPS servers: one whose certificate this process trusts, one whose it does not.
+  std::unique_ptr<TLocalHttpServer> TlsServer, UntrustedServer;
 
   // Runs one check to its end on a store of its own; the window is recorded, not shown.
   TShown Check(TSettingsStore& store, const std::string& version, bool manual) {
@@ -51,10 +53,22 @@ class UpdateCheckTest : public QObject {
   }
 
  private slots:
+  void initTestCase() {
+    std::string error;
+    TTlsIdentity trusted = MakeTlsIdentity(&error), untrusted = MakeTlsIdentity(&error);
+    QVERIFY2(!trusted.IsNull() && !untrusted.IsNull(), error.c_str());
+    TrustInThisProcess(trusted.Certificate);
+    TlsServer = std::make_unique<TLocalHttpServer>(trusted);
+    UntrustedServer = std::make_unique<TLocalHttpServer>(untrusted);
+  }
+
   void init() {
-    Server.Status = 200;
-    Server.Body = "";
-    Server.Requests.clear();
+    for (TLocalHttpServer* s : {&Server, TlsServer.get(), UntrustedServer.get()}) {
+      s->Status = 200;
+      s->Body = "";
+      s->Requests.clear();
+      s->Handshakes = 0;
+    }
   }
 
   // The automatic check at start-up: when it asks, and what the answer shows.
@@ -112,38 +126,52 @@ class UpdateCheckTest : public QObject {
     QCOMPARE(store.ReadString(ProgramSettingsKey, "CheckUpdateDate"), std::string("20200101"));
   }
 
-  // The manual check always answers, and a check that failed says so.
+  // The manual check always answers, and a check that failed says so. Over https it
+  // works as over http, but only with a server whose certificate is trusted.
   void manualCheckAnswers() {
+    enum TServer { Plain, Tls, Untrusted, Nobody };
     struct Case {
       const char* name;
-      bool serverUp;
+      TServer server;
       int status;
       const char* answer;
       const char* header;
     };
     const Case cases[] = {
-        {"newer", true, 200, "1.10", "Updates are available for Ferrovan, version 1.10"},
-        {"latest", true, 200, "1.9", "This is the latest version (1.9) of Ferrovan"},
-        {"server error", true, 404, "1.10", "The update check failed."},
-        {"not a version", true, 200, "abc", "The update check failed."},
-        {"nobody listens", false, 200, "", "The update check failed."},
+        {"newer", Plain, 200, "1.10", "Updates are available for Ferrovan, version 1.10"},
+        {"latest", Plain, 200, "1.9", "This is the latest version (1.9) of Ferrovan"},
+        {"server error", Plain, 404, "1.10", "The update check failed."},
+        {"not a version", Plain, 200, "abc", "The update check failed."},
+        {"nobody listens", Nobody, 200, "", "The update check failed."},
+        {"newer over https", Tls, 200, "1.10", "Updates are available for Ferrovan, version 1.10"},
+        {"latest over https", Tls, 200, "1.9", "This is the latest version (1.9) of Ferrovan"},
+        {"certificate not trusted", Untrusted, 200, "1.10", "The update check failed."},
     };
     for (const auto& c : cases) {
       init();
-      Server.Status = c.status;
-      Server.Body = c.answer;
+      TLocalHttpServer* server = c.server == Tls         ? TlsServer.get()
+                                 : c.server == Untrusted ? UntrustedServer.get()
+                                                         : &Server;
+      server->Status = c.status;
+      server->Body = c.answer;
       TempDir dir;
       TSettingsStore store(dir.Path() + "/settings.reg");
       QTcpServer closed;
       closed.listen(QHostAddress::LocalHost, 0);
-      WriteServiceBaseUrl(store,
-                          c.serverUp ? Server.BaseUrl() : "http://127.0.0.1:" + std::to_string(closed.serverPort()));
+      WriteServiceBaseUrl(store, c.server != Nobody ? server->BaseUrl()
+                                                    : "http://127.0.0.1:" + std::to_string(closed.serverPort()));
       closed.close();
       TShown shown = Check(store, "1.9.0", true);
       QVERIFY2(shown.Shown, c.name);
       QCOMPARE(shown.Title, QString("Check Update"));
       QCOMPARE(shown.Header, QString(c.header));
       if (QString(c.header).contains("failed")) QVERIFY2(!shown.Notify.isEmpty(), c.name);
+      if (c.server == Tls) QVERIFY2(server->Requests.size() == 1u, c.name);
+      if (c.server == Untrusted) {
+        QVERIFY2(server->Handshakes > 0, "the client never reached the server");
+        QVERIFY(server->Requests.empty());
+        QVERIFY2(shown.Notify.contains("certificate", Qt::CaseInsensitive), qPrintable(shown.Notify));
+      }
       QCOMPARE(store.ReadString(ProgramSettingsKey, "CheckUpdateDate"),
                FormatCheckDate(std::chrono::system_clock::now()));
     }
