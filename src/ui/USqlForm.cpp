@@ -681,18 +681,10 @@ void TSqlForm::RunDone(std::shared_ptr<TRunResult> result) {
   first.select(QTextCursor::BlockUnderCursor);
   first.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
   first.removeSelectedText();
-  if (result->Stopped) {
-    AddInfo("Stopped by the user.", Qt::red);
-    AddInfo("", Qt::red);
-  }
-  if (!result->Error.empty()) {
-    AddInfo(Q(result->Error), Qt::red);
-    AddInfo("", Qt::red);
-  }
-  if (!result->CountError.empty()) {
-    AddInfo(Q(result->CountError), Qt::red);
-    AddInfo("", Qt::red);
-  }
+  // ShowGrid below settles which of messages and rows is in sight.
+  if (result->Stopped) ShowError("Stopped by the user.");
+  if (!result->Error.empty()) ShowError(Q(result->Error));
+  if (!result->CountError.empty()) ShowError(Q(result->CountError));
   TUniQuery* shown = result->Shown;
   if (shown && shown->Active() && !result->Stopped && result->CountError.empty()) {
     FShownSql = shown->SQL;

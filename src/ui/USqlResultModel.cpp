@@ -28,15 +28,13 @@ QVariant TSqlResultModel::CellValue(const TUniField& field) {
 
 namespace {
 
-QVariant Value(const TUniField& field) { return TSqlResultModel::CellValue(field); }
-
 void ReadRow(TUniQuery& query, std::vector<QVariant>& cells) {
-  for (int c = 0; c < query.FieldCount(); ++c) cells.push_back(Value(query.Fields(c)));
+  for (int c = 0; c < query.FieldCount(); ++c) cells.push_back(TSqlResultModel::CellValue(query.Fields(c)));
 }
 
 QStringList RowTexts(TUniQuery& query) {
   QStringList values;
-  for (int c = 0; c < query.FieldCount(); ++c) values << Value(query.Fields(c)).toString();
+  for (int c = 0; c < query.FieldCount(); ++c) values << TSqlResultModel::CellValue(query.Fields(c)).toString();
   return values;
 }
 

@@ -50,20 +50,14 @@ class ExceptionReportFormTest : public QObject {
  private slots:
   void initTestCase() {
     std::string error;
-    TTlsIdentity trusted = MakeTlsIdentity(&error), untrusted = MakeTlsIdentity(&error);
-    QVERIFY2(!trusted.IsNull() && !untrusted.IsNull(), error.c_str());
-    TrustInThisProcess(trusted.Certificate);
-    TlsServer = std::make_unique<TLocalHttpServer>(trusted);
-    UntrustedServer = std::make_unique<TLocalHttpServer>(untrusted);
+    TTlsServers servers = StartTlsServers(&error);
+    QVERIFY2(servers.Trusted && servers.Untrusted, error.c_str());
+    TlsServer = std::move(servers.Trusted);
+    UntrustedServer = std::move(servers.Untrusted);
   }
 
   void init() {
-    for (TLocalHttpServer* s : {&Server, TlsServer.get(), UntrustedServer.get()}) {
-      s->Status = 200;
-      s->Body = "Thank you.";
-      s->Requests.clear();
-      s->Handshakes = 0;
-    }
+    for (TLocalHttpServer* s : {&Server, TlsServer.get(), UntrustedServer.get()}) s->Reset("Thank you.");
     MemoryLog = "12:00:00\tStart ferrovan\n12:00:01\tTable \"T\" is locked\n";
     Messages.clear();
     UiDialogs().ShowMessage = [this](const std::string& text) { Messages.push_back(text); };

@@ -29,9 +29,9 @@ inline TTlsIdentity MakeTlsIdentity(std::string* error) {
   const QString key = QString::fromStdString(dir.Path() + "/key.pem");
   const QString cert = QString::fromStdString(dir.Path() + "/cert.pem");
   QProcess openssl;
-  openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
-                            "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
-                            "-keyout", key, "-out", cert});
+  openssl.start("openssl",
+                {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2",
+                 "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert});
   if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
     *error = "openssl req failed: " + openssl.errorString().toStdString() + " " +
              openssl.readAllStandardError().toStdString();
@@ -88,6 +88,14 @@ class TLocalHttpServer : public QObject {
   std::string Body;
   std::vector<Request> Requests;
   int Handshakes = 0;  // TLS handshakes begun, whether or not the client went on
+
+  // Back to answering every request with 200 and body, nothing heard yet.
+  void Reset(const std::string& body) {
+    Status = 200;
+    Body = body;
+    Requests.clear();
+    Handshakes = 0;
+  }
 
  private:
   void Start() {
@@ -172,4 +180,17 @@ inline std::vector<std::pair<std::string, TFormPart>> ParseFormData(const TLocal
     pos = next + 2;
   }
   return parts;
+}
+
+// A TLS server whose certificate this process trusts, and one whose it does not.
+struct TTlsServers {
+  std::unique_ptr<TLocalHttpServer> Trusted, Untrusted;
+};
+
+// Both started; null servers, with why in *error, when no identity could be made.
+inline TTlsServers StartTlsServers(std::string* error) {
+  TTlsIdentity trusted = MakeTlsIdentity(error), untrusted = MakeTlsIdentity(error);
+  if (trusted.IsNull() || untrusted.IsNull()) return {};
+  TrustInThisProcess(trusted.Certificate);
+  return {std::make_unique<TLocalHttpServer>(trusted), std::make_unique<TLocalHttpServer>(untrusted)};
 }
