@@ -80,7 +80,8 @@ in_chroot ferrovan --version
 echo "== man ferrovan"
 in_chroot sh -c 'MANWIDTH=80 man ferrovan 2>/dev/null | head -40'
 echo "== the help Help > Content opens: beside the program, in share/ferrovan/help"
-in_chroot sh -c 'test -f "$(dirname "$(command -v ferrovan)")/../share/ferrovan/help/index.html" && echo "found $(readlink -f "$(dirname "$(command -v ferrovan)")/../share/ferrovan/help/index.html")"'
+in_chroot sh -c 'page="$(dirname "$(command -v ferrovan)")/../share/ferrovan/help/index.html"
+  if test -f "$page"; then echo "found $(readlink -f "$page")"; else echo "no help at $page" >&2; exit 1; fi'
 echo "== without a display: ferrovan (no parameters)"
 set +e
 in_chroot ferrovan >"$out/nodisplay.out" 2>&1
