@@ -125,6 +125,17 @@ std::vector<TColumnRule> TDB2DBDictionary::GetColumnRules(const std::string& sch
   return rules;
 }
 
+std::unique_ptr<TStringList> TDB2DBDictionary::GetForeignKeyNames(const std::string& schema,
+                                                                  const std::string& table) {
+  auto names = std::make_unique<TStringList>();
+  auto query = CreateQuery();
+  query->SQL = "SELECT CONSTNAME FROM syscat.REFERENCES WHERE tabschema='" + Helper()->QuoteValue(schema) +
+               "' and tabname='" + Helper()->QuoteValue(table) + "' ORDER BY CONSTNAME";
+  query->Open();
+  for (; !query->Eof(); query->Next()) names->Add(query->Fields(0).AsString());
+  return names;
+}
+
 std::unique_ptr<TStringList> TDB2DBDictionary::GetDateFields(const TStringList& columns) {
   return FilterByType(columns, {"DATE", "TIME", "TIMESTAMP"});
 }

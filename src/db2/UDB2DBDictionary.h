@@ -62,6 +62,8 @@ public:
   bool CanQueryRecCount(const std::string& sqlText) override;
   // NULLS and KEYSEQ of syscat.COLUMNS, in column order.
   std::vector<TColumnRule> GetColumnRules(const std::string& schema, const std::string& table) override;
+  // From SYSCAT.REFERENCES.
+  std::unique_ptr<TStringList> GetForeignKeyNames(const std::string& schema, const std::string& table) override;
 
   // The catalogue query GetColumns runs, with schema and table as quoted literals.
   std::string ColumnsSql(const std::string& schema, const std::string& table);

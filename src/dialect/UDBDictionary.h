@@ -70,6 +70,26 @@ public:
     return nullptr;
   }
 
+  // The table as a whole: every column with its declared type and null rule, the
+  // primary key, unique constraints, indexes and foreign keys; null when the kind
+  // cannot say. Raises when the table cannot be read.
+  virtual std::unique_ptr<TTableStructure> GetTableStructure(const std::string& /*schema*/,
+                                                             const std::string& /*table*/) {
+    return nullptr;
+  }
+  // What the values of each of columns hold, in their order, read in one query over the
+  // whole table; empty when the kind cannot say. Raises when the table cannot be read.
+  virtual std::vector<TColumnProfile> GetColumnProfiles(const std::string& /*schema*/, const std::string& /*table*/,
+                                                        const std::vector<std::string>& /*columns*/) {
+    return {};
+  }
+  // The names of the foreign keys table holds, as the catalogue spells them; empty when
+  // the kind cannot say. Raises when the catalogue cannot be read.
+  virtual std::unique_ptr<TStringList> GetForeignKeyNames(const std::string& /*schema*/,
+                                                          const std::string& /*table*/) {
+    return std::make_unique<TStringList>();
+  }
+
   void SetConnection(TUniConnection* connection) { Connection = connection; }
   TUniConnection* GetConnection() const { return Connection; }
   // "Sqlite" or "DB2": the connection's provider name.

@@ -9,6 +9,7 @@
 #include "dialect/UDBObjectFactory.h"
 #include "dialect/UFieldTypeMap.h"
 #include "dialect/USqlExecutor.h"
+#include "dialect/UTableDesign.h"
 
 namespace {
 
@@ -56,13 +57,15 @@ void TTableCreator::LogToMemory(const std::string& text) {
 }
 
 void TTableCreator::ExecuteSql() {
+  ExecuteStatement(SqlText);
+  for (const auto& sql : ExtraSql.Strings()) ExecuteStatement(sql);
+}
+
+void TTableCreator::ExecuteStatement(const std::string& sql) {
   if (!Executor) throw Exception("The table creator has no SQL executor");
-  LogToMemory(SqlText);
-  Executor->Execute(SqlText);
-  for (const auto& sql : ExtraSql.Strings()) {
-    LogToMemory(sql);
-    Executor->Execute(sql);
-  }
+  LogToMemory(sql);
+  if (OnExecute) OnExecute(sql);
+  Executor->Execute(sql);
 }
 
 std::string TTableCreator::GetSqlText() const {
@@ -170,6 +173,7 @@ TCreateDestTableCommand::~TCreateDestTableCommand() = default;
 void TCreateDestTableCommand::Execute(const std::string& sourceKind, const std::string& destKind,
                                       const std::string& tableName, const TStringList& columns,
                                       const std::string& schema) {
+  FDesigned.Clear();
   FHelper->TableName = tableName;
   FHelper->Schema = schema;
   FHelper->MapFields(columns, sourceKind, destKind);
@@ -179,15 +183,34 @@ void TCreateDestTableCommand::Execute(const std::string& sourceKind, const std::
 void TCreateDestTableCommand::Plan(const std::string& sourceKind, const std::string& destKind,
                                    const std::string& tableName, const TStringList& columns,
                                    const std::string& schema) {
+  FDesigned.Clear();
   FHelper->TableName = tableName;
   FHelper->Schema = schema;
   FHelper->MapFields(columns, sourceKind, destKind);
   FCommand->Build();
 }
 
+void TCreateDestTableCommand::Design(const TTableStructure& source, const std::vector<TColumnProfile>& profiles,
+                                     const std::string& tableName, const std::string& schema) {
+  Notes.Clear();
+  TTableDesigner designer(FCreator.get());
+  designer.Design(source, profiles, tableName, schema, FDesigned, Notes);
+  FCreator->SetExecutor(FExecutor.get());
+  FCreator->BuildSql(&FDesigned);
+}
+
+void TCreateDestTableCommand::CreateDesigned() { FCreator->ExecuteSql(); }
+
+void TCreateDestTableCommand::RunStatement(const std::string& sql) {
+  FCreator->SetExecutor(FExecutor.get());
+  FCreator->ExecuteStatement(sql);
+}
+
+TStringList TCreateDestTableCommand::ForeignKeySql() const { return FCreator->ForeignKeySql(FDesigned); }
+
 TStringList TCreateDestTableCommand::PlannedColumns() const {
   TStringList columns;
-  const TTableInfo& info = FCommand->GetTableInfo();
+  const TTableInfo& info = FDesigned.FieldCount() > 0 ? FDesigned : FCommand->GetTableInfo();
   for (int i = 0; i < info.FieldCount(); ++i) columns.Add(info.FieldNames[i] + "=" + info.FieldTypes[i]);
   return columns;
 }

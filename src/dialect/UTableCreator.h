@@ -7,6 +7,8 @@
 #include "base/UStrings.h"
 #include "dialect/UTableInfo.h"
 
+#include <vector>
+
 class TDBHelper;
 class TDBObjectFactory;
 class TLogSink;
@@ -30,17 +32,36 @@ class TTableCreator {
   virtual void FillDataTypes() {}
   virtual void FillNonIndexableTypes() {}
   virtual bool SupportsAutoIncrement() { return false; }
+  // One ALTER TABLE for each foreign key of tableInfo; none in the base.
+  virtual TStringList ForeignKeySql(const TTableInfo& /*tableInfo*/) { return TStringList(); }
+  // The statement that makes the identity column of a table continue after value;
+  // empty in the base.
+  virtual std::string RestartIdentitySql(const std::string& /*schema*/, const std::string& /*table*/,
+                                         const std::string& /*column*/, int64_t /*value*/) {
+    return std::string();
+  }
+  // The statement that takes the foreign key name away from table; empty in the base.
+  virtual std::string DropForeignKeySql(const std::string& /*schema*/, const std::string& /*table*/,
+                                        const std::string& /*name*/) {
+    return std::string();
+  }
+  // The longest name of an index or constraint, in bytes.
+  virtual int MaxIndexNameLength() { return 128; }
 
   void SetExecutor(TSqlExecutor* executor) { Executor = executor; }
+  // Told each statement just before it runs (the run's log); unset: nobody is.
+  std::function<void(const std::string& sql)> OnExecute;
   // Where the statements run go (the memory log); none: they go nowhere.
   void SetLogSink(TLogSink* sink) { LogSink = sink; }
   void SetTableInfo(TTableInfo* tableInfo) { TableInfo = tableInfo; }
 
   // BuildSql, then ExecuteSql.
   void CreateTable(TTableInfo* tableInfo);
-  // SqlText, then each ExtraSql entry in order, each logged to the memory log first;
-  // the first failing statement raises and the rest do not run.
+  // SqlText, then each ExtraSql entry in order, each logged to the memory log and told
+  // to OnExecute first; the first failing statement raises and the rest do not run.
   void ExecuteSql();
+  // One statement, logged as ExecuteSql logs them.
+  void ExecuteStatement(const std::string& sql);
   // SqlText + CR LF + each ExtraSql line followed by CR LF.
   std::string GetSqlText() const;
 
@@ -142,10 +163,28 @@ class TCreateDestTableCommand {
   // Its statements, each without a closing ";", one to an entry.
   TStringList PlannedSql() const;
 
+  // The table that holds source whole (see TTableDesigner), named tableName, in schema
+  // when one is given: Designed(), Notes and the creator's statements say what it will
+  // be; nothing runs.
+  void Design(const TTableStructure& source, const std::vector<TColumnProfile>& profiles,
+              const std::string& tableName, const std::string& schema = "");
+  // Runs the designed table's CREATE TABLE and index statements, each told to the
+  // creator's OnExecute first.
+  void CreateDesigned();
+  // One statement through the command's executor, logged as the creator logs its own.
+  void RunStatement(const std::string& sql);
+  const TTableInfo& Designed() const { return FDesigned; }
+  // One line for each choice the values made, and each part not carried over.
+  TStringList Notes;
+  // The designed table's foreign keys, one ALTER TABLE each, to run once the tables hold
+  // their rows.
+  TStringList ForeignKeySql() const;
+
   TTableCreator* Creator() const { return FCreator.get(); }
   TTableCreateHelper* Helper() const { return FHelper.get(); }
 
  private:
+  TTableInfo FDesigned;
   std::unique_ptr<TSqlExecutor> FExecutor;
   std::unique_ptr<TTableCreator> FCreator;
   std::unique_ptr<TTableCreateHelper> FHelper;

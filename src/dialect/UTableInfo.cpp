@@ -17,4 +17,15 @@ void TTableInfo::Clear() {
   PrimaryKeys.Clear();
   AutoIncrements.Clear();
   Indexes.Clear();
+  KeyColumns.clear();
+  TableIndexes.clear();
+  ForeignKeys.clear();
+}
+
+int TTableStructure::IndexOfColumn(const std::string& name) const {
+  for (size_t i = 0; i < Columns.size(); ++i)
+    if (Columns[i].Name == name) return static_cast<int>(i);
+  for (size_t i = 0; i < Columns.size(); ++i)
+    if (SameText(Columns[i].Name, name)) return static_cast<int>(i);
+  return -1;
 }

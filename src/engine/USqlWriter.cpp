@@ -102,6 +102,14 @@ void TSqlWriter::StartScript(const std::string& fileName, bool unicode) {
   if (!written) throw EInOutError("Cannot write file \"" + fileName + "\". " + std::strerror(errno));
 }
 
+void TSqlWriter::AppendToScript(const std::string& fileName, bool unicode, const std::string& utf8) {
+  const std::string bytes = unicode ? Utf8ToUtf16Le(utf8) : utf8;
+  std::FILE* f = std::fopen(fileName.c_str(), "ab");
+  bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f && std::fclose(f) != 0) written = false;
+  if (!written) throw EInOutError("Cannot write file \"" + fileName + "\". " + std::strerror(errno));
+}
+
 void TSqlWriter::BeginWrite() {
   Close();
   if (!SqlCreator) throw Exception("The SQL writer has no SQL creator");

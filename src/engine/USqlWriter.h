@@ -59,6 +59,8 @@ class TSqlWriter : public TFileWriter {
   // Creates the file of a script run, empty but for the UTF-16 byte-order mark when
   // unicode. Raises EInOutError.
   static void StartScript(const std::string& fileName, bool unicode);
+  // Adds text at the end of a script StartScript began, in its encoding.
+  static void AppendToScript(const std::string& fileName, bool unicode, const std::string& utf8);
 
  private:
   void Write(const std::string& utf8);

@@ -8,6 +8,7 @@
 #include "base/UPaths.h"
 #include "base/USettingsStore.h"
 #include "base/UTextFile.h"
+#include "engine/UOutputer.h"
 #include "session/UDBConvertOptions.h"
 #include "session/UTableMapOptions.h"
 
@@ -184,4 +185,12 @@ bool TBatchLoadSession::IsBlank() const { return FileName.empty() && TableMapOpt
 
 TBatchDBDestOptions& TBatchLoadSession::BatchDestOptions() const {
   return static_cast<TBatchDBDestOptions&>(*DestOptions);
+}
+
+void TConvertSession::RunLog(const std::string& text) {
+  if (RunOutputer) RunOutputer->Log(text);
+}
+
+void TConvertSession::RunLogFailure(const std::string& text) {
+  if (RunOutputer) RunOutputer->LogFailure(text);
 }

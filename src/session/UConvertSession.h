@@ -10,6 +10,7 @@
 class TDBObjectFactory;
 class TConvertObjectFactory;
 class TLogSink;
+class TOutputer;
 class TSettingsStore;
 class TTableDestOptions;
 class TBatchDBDestOptions;
@@ -102,8 +103,13 @@ class TConvertSession : public TTaskSession {
   virtual void BeforeExecute() {}
   // Called after every run, a failed one too.
   virtual void AfterExecute() {}
+  // Before the first item of a run, after "Start Convert".
+  virtual void StartItems() {}
   // Prepares item index of the run.
   virtual void ConfigOne(int) {}
+  // After the last item of a run, a stopped or failed one too: what has to wait until
+  // every table holds its rows. Returns how many of its steps failed; each is logged.
+  virtual int FinishItems() { return 0; }
   virtual int GetItemCount() const;
   virtual int GetSelectedItemCount() const;
   virtual std::string GetItemSourceName(int index) const;
@@ -127,8 +133,15 @@ class TConvertSession : public TTaskSession {
   // Where the session dump and the statements of tables it creates go (not owned);
   // none: nowhere.
   TLogSink* LogSink = nullptr;
+  // The run's log, for the lines a session writes itself (the statements it runs, the
+  // choices it makes); set by the executor for the length of a run, not owned.
+  TOutputer* RunOutputer = nullptr;
 
  protected:
+  // A line in the run's log; a failure goes to the console too.
+  void RunLog(const std::string& text);
+  void RunLogFailure(const std::string& text);
+
   // The options and the session information. The constructor of each concrete class
   // calls it, since the creation operations are its overrides.
   void Initialize();

@@ -354,7 +354,7 @@ TDataWriter* TTableDestOptions::GetCheckWriter() {
   auto* writer = dynamic_cast<TUniDBWriter*>(DBWriter.get());
   if (!writer) throw Exception("This destination cannot be checked without writing");
   std::vector<TColumnRule> rules;
-  if (PlannedColumns.Count() == 0) rules = Dictionary().GetColumnRules(DestSchema, DestTable);
+  rules = PlannedColumns.Count() == 0 ? Dictionary().GetColumnRules(DestSchema, DestTable) : PlannedRules;
   writer->StartCheck(std::move(rules), PlannedColumns);
   return writer;
 }
@@ -369,7 +369,9 @@ TDataWriter* TTableDestOptions::GetOutputWriter() const {
   return OutputKind == "SQL" ? SqlWriter.get() : DBWriter.get();
 }
 
-void TTableDestOptions::PlanDestFields(const TStringList& columns, const std::string& createSql) {
+void TTableDestOptions::PlanDestFields(const TStringList& columns, const std::string& createSql,
+                                       std::vector<TColumnRule> rules) {
+  PlannedRules = std::move(rules);
   PlannedColumns = columns;
   PlannedTableSql = createSql;
   DestColumns = columns;
@@ -383,6 +385,7 @@ void TTableDestOptions::PlanDestFields(const TStringList& columns, const std::st
 void TTableDestOptions::LoadDestFields() {
   PlannedColumns.Clear();
   PlannedTableSql.clear();
+  PlannedRules.clear();
   DestColumns.Clear();
   DestColumnNames.Clear();
   DateColumns.Clear();

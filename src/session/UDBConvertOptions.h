@@ -3,8 +3,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/UStrings.h"
+#include "dialect/UDBDictionary.h"
 #include "session/UConvertOptions.h"
 
 class TDBObjectFactory;
@@ -253,11 +255,14 @@ class TTableDestOptions : public TDBDestOptions {
   void SetDestTable(const std::string& name);
   // The description of a table that is not created yet: columns, name=type, as its
   // CREATE TABLE (createSql) would make them.
-  void PlanDestFields(const TStringList& columns, const std::string& createSql);
+  // rules: its null rules and key, for a check against it.
+  void PlanDestFields(const TStringList& columns, const std::string& createSql,
+                      std::vector<TColumnRule> rules = {});
 
   // Set by PlanDestFields, cleared by LoadDestFields.
   TStringList PlannedColumns;
   std::string PlannedTableSql;
+  std::vector<TColumnRule> PlannedRules;
 
   std::string OutputKind = "DB";
   std::string DestTable;

@@ -613,6 +613,15 @@ void TConvertSessionExecutor::Stop() {
 void TConvertSessionExecutor::Convert() {
   FTotalRecords = 0;
   Outputer->Log("Start Convert");
+  ConvertSession->RunOutputer = Outputer;
+  // The session's own steps run before and after the items; an error there is the
+  // run's, as one of an item would be.
+  try {
+    ConvertSession->StartItems();
+  } catch (...) {
+    ConvertSession->RunOutputer = nullptr;
+    throw;
+  }
   int count = ConvertSession->GetItemCount();
   for (int i = 0; i < count; ++i) {
     if (Stopped) {
@@ -661,6 +670,16 @@ void TConvertSessionExecutor::Convert() {
     }
   }
   Stopped = false;
+  int failedSteps = 0;
+  try {
+    failedSteps = ConvertSession->FinishItems();
+  } catch (const std::exception& raised) {
+    Exception e = AsException(raised);
+    Outputer->LogFailure(e.Message);
+    failedSteps = 1;
+  }
+  ConvertSession->RunOutputer = nullptr;
+  if (failedSteps > 0) ResultCode = 3;
   Outputer->Log("Total Convert Records: " + std::to_string(FTotalRecords));
   Outputer->Log("End Convert");
 }

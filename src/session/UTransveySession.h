@@ -2,13 +2,16 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "base/UStrings.h"
 #include "session/UConvertSession.h"
 
 class TTableSourceOptions;
 class TQuerySourceOptions;
 class TTransveyBatchDBSourceOptions;
 class TTransveyTableMapOptions;
+class TTableInfo;
 
 // One source table into one destination table (".uld").
 class TTransveyTableLoadSession : public TLoadSession {
@@ -48,6 +51,8 @@ class TTransveyBatchLoadSession : public TBatchLoadSession {
  public:
   // Given to the columns of type DATE or TIMESTAMP of a table created during a run.
   static constexpr const char* CreatedTableDateFormat = "YYYY-MM-DD HH24:MI:SS";
+  // The name every foreign key the run adds to table begins with.
+  static std::string ForeignKeyPrefix(const std::string& table) { return "FK_" + table + "_"; }
 
   TTransveyBatchLoadSession(TDBObjectFactory* sourceDBObjectFactory, TDBObjectFactory* destDBObjectFactory,
                             TConvertObjectFactory* sourceConvertObjectFactory,
@@ -62,6 +67,13 @@ class TTransveyBatchLoadSession : public TBatchLoadSession {
   // named "To Be Created" (in any letter case) under the source table's name and maps
   // it column by column; otherwise applies the pair's stored field map.
   void ConfigOne(int index) override;
+  // Takes away the foreign keys an earlier run added to the tables "To Be Created" that
+  // exist now, so that a Replace can empty them in any order; FinishItems adds them again.
+  void StartItems() override;
+  // Adds the foreign keys of the tables "To Be Created" (each on its own: one that fails
+  // is logged and the rest still run) and makes their identity columns continue after
+  // the highest value loaded. In a script, writes those statements at its end.
+  int FinishItems() override;
 
   TTransveyBatchDBSourceOptions& BatchSourceOptions() const;
   TTransveyTableMapOptions& TransveyTableMap() const;
@@ -77,9 +89,24 @@ class TTransveyBatchLoadSession : public TBatchLoadSession {
   // gets name=type of the source columns that became columns, in order.
   // With planOnly the table is not created: plannedColumns gets its name=type columns
   // and plannedSql its statements, each closed by ";" and a line break.
-  std::string CreateDestTable(const std::string& sourceName, TStringList& mappedFields, bool planOnly,
-                              TStringList& plannedColumns, std::string& plannedSql);
-  // The map of a table just created: the n-th destination column takes the n-th source
-  // column that became a column.
-  void MapCreatedTable(const TStringList& mappedFields);
+  // Prepares the destination of a pair "To Be Created" for sourceName: designs the table
+  // from the source table's structure and values, then creates it (or only plans it for
+  // a dry run or a script), or takes the table an earlier run created; maps every
+  // source column to its column.
+  void PrepareCreatedTable(const std::string& sourceName);
+  // Whether the destination schema holds a table of exactly this name.
+  bool DestTableExists(const std::string& name);
+  // The map of a table designed as design: each source column into the column designed
+  // for it, found by name in the table when it existed before (existing).
+  void MapDesignedTable(const TTableInfo& design, bool existing);
+
+  // What FinishItems owes to a table "To Be Created" of this run.
+  struct TCreatedTable {
+    std::string Table;
+    TStringList ForeignKeySql;
+    std::string IdentityColumn;
+    int64_t SourceMaxIdentity = 0;  // the highest value of the source's rowid column
+    bool Existed = false;
+  };
+  std::vector<TCreatedTable> FCreatedTables;
 };

@@ -24,4 +24,13 @@ public:
   std::unique_ptr<TStringList> GetNumberFields(const TStringList& columns) override;
   std::unique_ptr<TStringList> GetLobFields(const TStringList& columns) override;
   bool CanQueryRecCount(const std::string& sqlText) override;
+  // From SQLite's pragmas: every column the table's "select *" gives (generated ones
+  // included), the key, the rowid column when the key is one, unique constraints,
+  // indexes (those over expressions left out) and foreign keys.
+  std::unique_ptr<TTableStructure> GetTableStructure(const std::string& schema, const std::string& table) override;
+  std::vector<TColumnProfile> GetColumnProfiles(const std::string& schema, const std::string& table,
+                                                const std::vector<std::string>& columns) override;
+  // The one aggregate query GetColumnProfiles runs.
+  std::string ColumnProfileSql(const std::string& schema, const std::string& table,
+                               const std::vector<std::string>& columns);
 };

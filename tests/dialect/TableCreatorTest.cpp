@@ -243,16 +243,22 @@ TEST(DB2TableCreator, CreateTableTextByteForByte) {
   EXPECT_EQ(creator.GetSqlText(), "create table \"T\" (\r\n\"A\" integer)\r\n");
 }
 
-TEST(DB2TableCreator, OnlyTheLastKeyRowMakesTheKey) {
+// Two rows marked as key make a key of two columns: keeping only the last would let
+// rows through that the source's key told apart.
+TEST(DB2TableCreator, EveryKeyRowIsPartOfTheKey) {
   TDB2TableCreator creator;
   TTableInfo info;
   info.TableName = "K";
-  info.AddField("A", "integer", "true", "true");
+  info.AddField("A", "integer", "false", "true");
   info.AddField("B", "integer", "true", "true");
   creator.BuildSql(&info);
   EXPECT_EQ(creator.SqlText,
             "create table \"K\" (\r\n\"A\" integer not null,\r\n\"B\" integer not null,\r\n"
-            "PRIMARY KEY (\"B\")\r\n)");
+            "PRIMARY KEY (\"A\", \"B\")\r\n)");
+  // An explicit key order wins over the column order.
+  info.KeyColumns = {"B", "A"};
+  creator.BuildSql(&info);
+  EXPECT_NE(creator.SqlText.find("PRIMARY KEY (\"B\", \"A\")"), std::string::npos) << creator.SqlText;
 }
 
 TEST(DB2TableCreator, QuotesInNamesAreDoubledAndOddIndexNamesQuoted) {

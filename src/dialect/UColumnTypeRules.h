@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+#include "dialect/UTableInfo.h"
+
+// The type a SQLite column gets in a DB2 table created from it.
+struct TColumnTypeChoice {
+  std::string Type;  // as it goes into CREATE TABLE, size included: "VARCHAR(300)"
+  // Why the values overruled what the declared type alone gives; empty when they did not.
+  std::string Note;
+};
+
+// SQLite's affinity of a declared type, by SQLite's own rules: "INTEGER", "TEXT",
+// "BLOB", "REAL" or "NUMERIC".
+std::string SqliteAffinity(const std::string& declaredType);
+
+// The DB2 type for a SQLite column declared declaredType whose values profile describes
+// (null: nothing is known of the values). indexed: the column is part of a key, an index
+// or a foreign key, so it must not become a LOB.
+TColumnTypeChoice ChooseDB2ColumnType(const std::string& declaredType, const TColumnProfile* profile,
+                                      bool indexed = false);
+
+// DB2's limits that the choice keeps to.
+namespace db2_limits {
+constexpr int MaxVarchar = 32672;     // bytes
+constexpr int MaxVargraphic = 16336;  // UTF-16 code units
+constexpr int MaxDecimalPrecision = 31;
+constexpr int64_t DefaultLobLength = 1048576;  // what CLOB or BLOB without a length holds
+constexpr int64_t MaxLobLength = 2147483647;
+constexpr int MaxIdentifierBytes = 128;
+}  // namespace db2_limits
