@@ -3,9 +3,10 @@
 // the rows of a write: by the DB2 and the SQLite parser, in the C, German and Greek
 // locales (month words, local AM/PM words, a decimal comma).
 //
-// The one legitimate exception is EConvertError for a value in a spreadsheet format
-// ("Excel Date", "Excel Time", "Excel DateTime") that is no serial number in range, as
-// the parser documents. Any other exception, a sanitizer report or a hang is a fault.
+// The legitimate exceptions are EConvertError for a value in a spreadsheet format
+// ("Excel Date", "Excel Time", "Excel DateTime") that is no serial number in range and
+// for a value of the format "ISO 8601" that is none of its shapes or does not fit, as the
+// parser documents. Any other exception, a sanitizer report or a hang is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -33,8 +34,9 @@ std::vector<std::unique_ptr<TDateFormatParser>> MakeParsers() {
   return parsers;
 }
 
-bool IsSpreadsheetFormat(const std::string& name) {
-  return SameText(name, "Excel DateTime") || SameText(name, "Excel Date") || SameText(name, "Excel Time");
+bool MayRefuseValues(const std::string& name) {
+  return SameText(name, "Excel DateTime") || SameText(name, "Excel Date") || SameText(name, "Excel Time") ||
+         SameText(name, TDateFormatParser::Iso8601Format);
 }
 
 }  // namespace
@@ -60,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       try {
         parser->Parse(lines[i], format);
       } catch (const EConvertError& e) {
-        if (!IsSpreadsheetFormat(parser->GetCurrentFormat()))
-          FuzzFault("EConvertError outside a spreadsheet format", e.Message);
+        if (!MayRefuseValues(parser->GetCurrentFormat()))
+          FuzzFault("EConvertError outside a spreadsheet or ISO 8601 format", e.Message);
       }
     }
     if (lines.Count() > 1) parser->DetectDBFormat(lines[1]);

@@ -584,7 +584,8 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
       // An empty text is no date: it stays NULL, as for numbers, where an empty text
       // would make every such row fail.
       if (value.empty()) break;
-      p.SetAsString(GetDateParser().Parse(value, SqlCreator->GetDateFormats().Values(SqlCreator->GetFields()[index])));
+      p.SetAsString(
+          GetDateParser().Parse(value, SqlCreator->GetDateFormats().Values(SqlCreator->GetFields()[index]), type));
       break;
     default:
       if (LowerCase(Connection ? Connection->SpecificOptions.Values("UseUnicode") : std::string()) == "true")

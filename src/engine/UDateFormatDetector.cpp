@@ -1,6 +1,7 @@
 #include "engine/UDateFormatDetector.h"
 
 #include "base/UStrings.h"
+#include "engine/UIsoDateTime.h"
 
 namespace {
 
@@ -70,6 +71,9 @@ const TPatternRow PatternTable[] = {
     {R"(^0\.(\d*)$)", "Excel Time"},
     {R"(^(\d{1,5})$)", "Excel Date"},
     {R"(^(\d{1,5})\.(\d*)$)", "Excel DateTime"},
+    // Last, so that every text an entry above matches keeps the format it always had;
+    // this one takes the ISO 8601 texts none of them knows.
+    {TIsoDateTime::Pattern, TIsoDateTime::FormatName},
 };
 
 }  // namespace

@@ -124,7 +124,7 @@ bool TDateFormatParser::IsSpreadsheetFormat(std::string_view name) {
   return SameText(name, "Excel DateTime") || SameText(name, "Excel Date") || SameText(name, "Excel Time");
 }
 
-std::string TDateFormatParser::Parse(const std::string& value, const std::string& format) {
+std::string TDateFormatParser::Parse(const std::string& value, const std::string& format, TFieldType columnType) {
   CurrentValue = value;
   Matched = true;
   if (value.empty()) return std::string();
@@ -133,7 +133,9 @@ std::string TDateFormatParser::Parse(const std::string& value, const std::string
   const TResolvedFormat& current = given.PerRecord ? Resolve(Detector->Detect(value)) : given;
   CurrentFormat = current.Name;
   if (given.PerRecord) Matched = CurrentFormat != TDateFormatDetector::CannotDetect;
-  if (current.Special) {
+  if (current.Iso) {
+    ConvertIso8601(columnType);
+  } else if (current.Special) {
     ConvertSpecial();
   } else if (current.Spreadsheet) {
     SpreadsheetConversion();
@@ -152,6 +154,7 @@ const TDateFormatParser::TResolvedFormat& TDateFormatParser::Resolve(const std::
   r.Name = r.PerRecord ? format : FormatNameOf(format);
   r.Special = IsSpecial(r.Name);
   r.Spreadsheet = IsSpreadsheetFormat(r.Name);
+  r.Iso = SameText(r.Name, Iso8601Format);
   r.Info = InfoOf(r.Name);
   return Resolved.emplace(format, std::move(r)).first->second;
 }
@@ -230,7 +233,23 @@ void TDB2DateFormatParser::FinishValue() {
   if (Contains(CurrentFormat, "T")) CurrentValue = ReplaceAll(CurrentValue, "T", " ");
 }
 
+void TDB2DateFormatParser::ConvertIso8601(TFieldType columnType) {
+  const std::string quoted = "'" + CurrentValue + "'";
+  if (columnType == TFieldType::ftTime)
+    throw EConvertError(quoted + ": the format " + std::string(Iso8601Format) +
+                        " loads DATE and TIMESTAMP columns; a TIME column would lose the date");
+  const TIsoDateTime value = TIsoDateTime::Read(CurrentValue);
+  if (!value.FractionFits(TimestampFractionDigits))
+    throw EConvertError(quoted + " has more than " + std::to_string(TimestampFractionDigits) +
+                        " digits of a second; a TIMESTAMP keeps " + std::to_string(TimestampFractionDigits));
+  CurrentValue = value.Text(TimestampFractionDigits);
+  if (columnType == TFieldType::ftDate && CurrentValue.substr(10) != " 00:00:00.000000")
+    throw EConvertError(quoted + " has a time of day (" + CurrentValue.substr(11) + (value.HadZone ? " UTC" : "") +
+                        ") that a DATE column would lose");
+}
+
 std::string TDB2DateFormatParser::GetSqlFormat(const std::string& format) {
+  if (SameText(Trim(format), Iso8601Format)) return Iso8601SqlFormat;
   std::string result = ReplaceAllText(format, "EXCEL DATETIME", "YYYY-MM-DD HH24:MI:SS");
   result = ReplaceAllText(result, "EXCEL DATE", "YYYY-MM-DD");
   result = ReplaceAllText(result, "EXCEL TIME", "HH24:MI:SS");
@@ -326,6 +345,11 @@ void TSqliteDateFormatParser::ConvertSpecial() {
     }
   }
   CurrentValue = result;
+}
+
+void TSqliteDateFormatParser::ConvertIso8601(TFieldType) {
+  const TIsoDateTime value = TIsoDateTime::Read(CurrentValue);
+  CurrentValue = value.HasTime ? value.Text(value.Fraction.size()) : value.Text(0).substr(0, 10);
 }
 
 void TSqliteDateFormatParser::FinishValue() { CurrentValue = Trim(CurrentValue); }

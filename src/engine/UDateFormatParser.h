@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "base/UStrings.h"
+#include "dac/UDataAccess.h"
 #include "engine/UDateFormatDetector.h"
 #include "engine/UDateLocaleTranslator.h"
+#include "engine/UIsoDateTime.h"
 
 // Turns date and time texts into texts a destination accepts, by a named format or by
 // detection. A writer owns one parser and feeds it every date, time and timestamp value
@@ -26,6 +28,10 @@ class TDateFormatParser {
  public:
   static constexpr const char* AutoDetect = "Auto Detect";
   static constexpr const char* DetectPerRecord = "detect per record";
+  // The dates and timestamps SQLite's date functions and ISO 8601 write (see
+  // TIsoDateTime); the last of the format choices, and what detection gives for the
+  // ISO texts no older format knows. The same text for every dialect.
+  static constexpr const char* Iso8601Format = TIsoDateTime::FormatName;
 
   // Capture-group text of the detector patterns -> the date part it holds.
   static const std::vector<std::pair<std::string, std::string>> TokenTable;
@@ -38,15 +44,21 @@ class TDateFormatParser {
   virtual std::string ToDBFormat(const std::string& name) const = 0;
   virtual void ConvertSpecial();
   virtual void FinishValue() = 0;
+  // Rewrites the current value, of the format Iso8601Format, for a column of
+  // columnType; raises EConvertError naming the value when the column could not take it
+  // whole.
+  virtual void ConvertIso8601(TFieldType columnType) = 0;
   // The database format of the sample's detected shape; an undetectable sample gives
   // the database form of "yyyy-mm-dd hh24:mi:ss".
   virtual std::string DetectDBFormat(const std::string& sample);
 
-  // The value as the destination takes it. An empty value gives empty text. Raises
-  // EConvertError when a spreadsheet value is not a number in the locale's notation or
-  // lies outside 0 to 2958465.99 (the date range); every other value comes back, changed
-  // or not, and LastValueMatched says whether it had the shape its format promised.
-  std::string Parse(const std::string& value, const std::string& format);
+  // The value as the destination takes it, for a column of columnType (ftUnknown when
+  // the caller does not know it). An empty value gives empty text. Raises EConvertError
+  // when a spreadsheet value is not a number in the locale's notation or lies outside 0
+  // to 2958465.99 (the date range), and when a value of Iso8601Format is none of its
+  // shapes or would not fit the column whole; every other value comes back, changed or
+  // not, and LastValueMatched says whether it had the shape its format promised.
+  std::string Parse(const std::string& value, const std::string& format, TFieldType columnType = TFieldType::ftUnknown);
   // Forgets the run memories, then detects.
   std::string Detect(const std::string& sample);
   // Forgets which formats showed locale words; the writer calls it at the start of each
@@ -110,6 +122,7 @@ class TDateFormatParser {
     bool PerRecord = false;
     bool Special = false;
     bool Spreadsheet = false;
+    bool Iso = false;
     const TFormatInfo* Info = nullptr;
   };
   const TResolvedFormat& Resolve(const std::string& format);
@@ -130,11 +143,22 @@ class TDB2DateFormatParser : public TDateFormatParser {
  public:
   explicit TDB2DateFormatParser(const std::string& localeName = "");
 
+  // What TIMESTAMP_FORMAT is given for a column of Iso8601Format: the values of such a
+  // column are made to read "YYYY-MM-DD hh:mm:ss.ffffff", whatever their shape.
+  static constexpr const char* Iso8601SqlFormat = "YYYY-MM-DD HH24:MI:SS.FF6";
+  // The digits of a second a TIMESTAMP keeps unless declared otherwise.
+  static constexpr size_t TimestampFractionDigits = 6;
+
   std::string ToDBFormat(const std::string& name) const override;
   void FinishValue() override;
+  // In UTC, as Iso8601SqlFormat reads it. Refused rather than cut: a fraction with a
+  // non-zero digit beyond the sixth, a time of day other than midnight for a DATE column,
+  // and any value for a TIME column (the date would be lost).
+  void ConvertIso8601(TFieldType columnType) override;
 
   // The format argument of TIMESTAMP_FORMAT for a chosen database format. Only
-  // meaningful for a fixed format (IsFixedFormat); "Auto Detect" comes back as it is.
+  // meaningful for a fixed format (IsFixedFormat); "Auto Detect" comes back as it is,
+  // Iso8601Format (in any letter case) gives Iso8601SqlFormat.
   static std::string GetSqlFormat(const std::string& format);
 };
 
@@ -148,4 +172,7 @@ class TSqliteDateFormatParser : public TDateFormatParser {
   std::string ToDBFormat(const std::string& name) const override;
   void ConvertSpecial() override;
   void FinishValue() override;
+  // In UTC: "yyyy-mm-dd" for a date alone, otherwise "yyyy-mm-dd hh:mi:ss" followed by
+  // the fraction as it was written. SQLite keeps text, so nothing needs cutting.
+  void ConvertIso8601(TFieldType columnType) override;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/UStrings.h"
+#include "engine/UDateFormatParser.h"
 
 namespace {
 
@@ -121,7 +122,11 @@ bool PartsInRange(const TDateParts& p) {
 
 bool DateTimeTextAccepted(const std::string& value, const std::string& format, TFieldType type) {
   std::vector<std::string> formats;
-  if (!Trim(format).empty()) {
+  if (SameText(Trim(format), TDateFormatParser::Iso8601Format)) {
+    // The parser has judged the value already, in the dry run as in the real one; what
+    // is left is what the statement then asks of its text.
+    formats.push_back(TDB2DateFormatParser::Iso8601SqlFormat);
+  } else if (!Trim(format).empty()) {
     formats.push_back(format);
   } else if (type == TFieldType::ftTime) {
     formats = {"HH24:MI:SS", "HH24.MI.SS", "HH24:MI"};

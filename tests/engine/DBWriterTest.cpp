@@ -355,6 +355,72 @@ TEST_F(Db2Writer, DateFormatsReachTheDatabase) {
       (std::vector<std::string>{"1|2020-12-31|2021-01-02 03:04:05|2022-03-04 05:06:07.005", "2|<null>|<null>|<null>"}));
 }
 
+// A column of mixed ISO 8601 shapes, as SQLite applications write them, into a DATE and
+// a TIMESTAMP column: each value arrives as the instant it names (in UTC when it has an
+// offset), or its row fails in SetValue with the value named; a dry run of the same rows,
+// over the declarations of a table yet to be created, refuses exactly the same rows.
+TEST_F(Db2Writer, Iso8601ValuesArriveAsTheInstantsTheyName) {
+  Table("WR_ISO", "id integer, d date, t timestamp");
+  const std::string iso = TDateFormatParser::Iso8601Format;
+  Creator.SetDateFormats({"D=" + iso, "T=" + iso});
+  struct TCase {
+    const char* Date;
+    const char* Timestamp;
+    const char* Stored;  // "" when the row is refused
+  } const cases[] = {
+      {"2024-06-01", "2024-06-01T08:00:00", "2024-06-01|2024-06-01 08:00:00"},
+      {"2024-06-01 00:00:00", "2024-06-01 08:00", "2024-06-01|2024-06-01 08:00:00"},
+      {"2024-06-01T00:00Z", "2024-06-01T08:00:00.5", "2024-06-01|2024-06-01 08:00:00.5"},
+      {"2024-06-01T00:00:00.000+00:00", "2024-06-01 08:00:00.123456Z", "2024-06-01|2024-06-01 08:00:00.123456"},
+      {"2024-06-02T01:30:00+01:30", "2024-06-01T08:00:00+02:00", "2024-06-02|2024-06-01 06:00:00"},
+      {"", "2024-06-01 23:30:00.25-0100", "<null>|2024-06-02 00:30:00.25"},
+      {"2024-06-01", "2024-06-01T08:00:00.123456000", "2024-06-01|2024-06-01 08:00:00.123456"},
+      {"2024-06-01", "2024-06-01T08:00:00.1234567+02", ""},
+      {"2024-06-01T08:00:00", "2024-06-01", ""},
+      {"2024-06-01", "01/06/2024 08:00", ""},
+  };
+  // The ids of the refused rows, and whether each message named its value.
+  auto run = [&](TDB2Writer& writer) {
+    std::vector<int> refused;
+    writer.BeginWrite();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+      writer.BeginRow();
+      try {
+        writer.SetValue(0, std::to_string(i + 1));
+        writer.SetValue(1, cases[i].Date);
+        writer.SetValue(2, cases[i].Timestamp);
+        writer.WriteRow();
+      } catch (const EConvertError& e) {
+        refused.push_back(static_cast<int>(i + 1));
+        const bool named = e.Message.find(std::string("'") + cases[i].Date + "'") != std::string::npos ||
+                           e.Message.find(std::string("'") + cases[i].Timestamp + "'") != std::string::npos;
+        EXPECT_TRUE(named) << e.Message;
+      }
+    }
+    writer.EndWrite();
+    return refused;
+  };
+  std::vector<int> expectRefused;
+  std::vector<std::string> expectRows;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    if (*cases[i].Stored)
+      expectRows.push_back(std::to_string(i + 1) + "|" + cases[i].Stored);
+    else
+      expectRefused.push_back(static_cast<int>(i + 1));
+  }
+
+  Writer.StartCheck({}, TStringList({"ID=INTEGER", "D=DATE", "T=TIMESTAMP"}));
+  EXPECT_EQ(run(Writer), expectRefused);
+  Writer.StopCheck();
+  EXPECT_EQ(SeenCount("\"WR_ISO\""), 0);
+
+  EXPECT_EQ(run(Writer), expectRefused);
+  EXPECT_NE(Writer.GetQuery().SQL.find("TIMESTAMP_FORMAT(:D,'YYYY-MM-DD HH24:MI:SS.FF6')"), std::string::npos)
+      << Writer.GetQuery().SQL;
+  EXPECT_NE(Writer.GetQuery().SQL.find("TIMESTAMP_FORMAT(:T,'YYYY-MM-DD HH24:MI:SS.FF6')"), std::string::npos);
+  EXPECT_EQ(SeenRows("select * from \"WR_ISO\" order by \"ID\""), expectRows);
+}
+
 // The DB2 test server describes booleans as text, so the boolean binding is shown on
 // a SQLite destination, whose probe reports them as booleans.
 TEST(SqliteWriter, BindsBooleansIntegersAndNulls) {

@@ -70,11 +70,36 @@ const TDetectCase DetectCases[] = {
     {"", "Cannot Detect"},
     {"2014-13-02", "Cannot Detect"},
     {"123456789", "Cannot Detect"},
+    // The ISO 8601 shapes no entry above knows: the last entry takes them.
+    {"2024-06-01T08:00:00", "ISO 8601"},
+    {"2024-06-01T08:00", "ISO 8601"},
+    {"2024-06-01 08:00", "ISO 8601"},
+    {"2024-06-01 08:00:00.5", "ISO 8601"},
+    {"2024-06-01T08:00:00.5", "ISO 8601"},
+    {"2024-06-01T08:00:00.123456", "ISO 8601"},
+    {"2024-06-01 08:00:00.123456789", "ISO 8601"},
+    {"2024-06-01T08:00:00Z", "ISO 8601"},
+    {"2024-06-01T08:00:00.123Z", "ISO 8601"},
+    {"2024-06-01 08:00:00+02:00", "ISO 8601"},
+    {"2024-06-01 08:00:00 +02:00", "ISO 8601"},
+    {"2024-06-01T08:00:00-0530", "ISO 8601"},
+    {"2024-06-01T08:00+02", "ISO 8601"},
+    {"2024-06-01t08:00:00z", "ISO 8601"},
+    {"2024-02-30T08:00", "ISO 8601"},  // the shape only, as for every entry
+    // Nearly ISO, but none of its shapes.
+    {"2024-06-01T08", "Cannot Detect"},
+    {"2024-06-01T08:00:00.", "Cannot Detect"},
+    {"2024-06-01T08:00:00.1234567890", "Cannot Detect"},
+    {"2024-06-01Z", "Cannot Detect"},
+    {"2024-06-01T08:00:00+2", "Cannot Detect"},
+    {"2024-06-01T08:00:00+24:00", "Cannot Detect"},
+    {"2024-06-01T08:00:00 ", "Cannot Detect"},
+    {"2024-6-1T08:00", "Cannot Detect"},
 };
 
 TEST(DateFormatDetector, EveryEntryAndTheOrderTieBreaks) {
   TDateFormatDetector detector;
-  ASSERT_EQ(detector.Count(), 43);
+  ASSERT_EQ(detector.Count(), 44);
   for (const TDetectCase& c : DetectCases) EXPECT_EQ(detector.Detect(c.Text), c.Format) << "text: " << c.Text;
   // Every entry is reachable by some text: the table above names each format once at least.
   for (const auto& entry : detector.GetEntries()) {
@@ -103,20 +128,22 @@ TEST(DateFormatParser, DB2FormatsOfTheNames) {
 TEST(DateFormatParser, FormatChoices) {
   TDB2DateFormatParser db2("C");
   const TStringList& choices = db2.GetFormatChoices();
-  // 43 names, two of which share YYYY-MM-DD HH24:MI:SS.FF7.
-  ASSERT_EQ(choices.Count(), 43);
+  // 44 names, two of which share YYYY-MM-DD HH24:MI:SS.FF7.
+  ASSERT_EQ(choices.Count(), 44);
   EXPECT_EQ(choices[0], "Auto Detect");
   EXPECT_EQ(choices[1], "MON DD YYYY HH:MIAM");
   EXPECT_EQ(choices[39], "YYYY-MM-DD HH24:MI:SS.FF7");
   EXPECT_EQ(choices[42], "EXCEL DATETIME");
+  EXPECT_EQ(choices[43], TDateFormatParser::Iso8601Format);
   EXPECT_EQ(choices.IndexOf("detect per record"), -1);
   EXPECT_EQ(db2.FormatNameOf("YYYY-MM-DD HH24:MI:SS.FF7"), "yyyy-mm-dd hh24:mi:ss.fffffff TZR");
   EXPECT_EQ(db2.FormatNameOf("dd/mm/yyyy"), "dd/mm/yyyy");
   EXPECT_EQ(db2.FormatNameOf("my own"), "my own");
 
   TSqliteDateFormatParser sqlite("C");
-  ASSERT_EQ(sqlite.GetFormatChoices().Count(), 44);
+  ASSERT_EQ(sqlite.GetFormatChoices().Count(), 45);
   EXPECT_EQ(sqlite.GetFormatChoices()[40], "yyyy-mm-dd hh24:mi:ss.fffffff TZR");
+  EXPECT_EQ(sqlite.GetFormatChoices()[44], TDateFormatParser::Iso8601Format);
 }
 
 TEST(DateFormatParser, SqlFormatAndFixedFormats) {
@@ -129,6 +156,8 @@ TEST(DateFormatParser, SqlFormatAndFixedFormats) {
       {"YYYY-MM-DD HH24:MI:SS.FF7 TZR", "YYYY-MM-DD HH24:MI:SS.FF7"},
       {"DD/MM/YYYY", "DD/MM/YYYY"},
       {"Auto Detect", "Auto Detect"},
+      {"ISO 8601", "YYYY-MM-DD HH24:MI:SS.FF6"},
+      {" iso 8601 ", "YYYY-MM-DD HH24:MI:SS.FF6"},
   };
   for (const auto& [format, sql] : sqlCases) EXPECT_EQ(TDB2DateFormatParser::GetSqlFormat(format), sql) << format;
 
@@ -143,6 +172,7 @@ TEST(DateFormatParser, SqlFormatAndFixedFormats) {
       {"DD/MM/YYYY", true},
       {"EXCEL DATE", true},
       {"my own", true},
+      {"ISO 8601", true},
   };
   for (const auto& [format, fixed] : fixedCases)
     EXPECT_EQ(TDateFormatParser::IsFixedFormat(format), fixed) << '"' << format << '"';
@@ -153,6 +183,11 @@ TEST(DateFormatParser, DetectDBFormat) {
   EXPECT_EQ(db2.DetectDBFormat("hello"), "YYYY-MM-DD HH24:MI:SS");
   EXPECT_EQ(db2.DetectDBFormat("2014-01-02T03:04:05.123"), "YYYY-MM-DDTHH24:MI:SS.FF3");
   EXPECT_EQ(db2.DetectDBFormat("2014-01-02 03:04:05.1234567 +05:00"), "YYYY-MM-DD HH24:MI:SS.FF7");
+  // The field grid shows the detected format among the choices.
+  for (const char* sample : {"2024-06-01T08:00:00", "2024-06-01T08:00:00Z", "2024-06-01 08:00:00.5+02:00"}) {
+    EXPECT_EQ(db2.DetectDBFormat(sample), "ISO 8601") << sample;
+    EXPECT_GE(db2.GetFormatChoices().IndexOf(db2.DetectDBFormat(sample)), 0) << sample;
+  }
   TSqliteDateFormatParser sqlite("C");
   EXPECT_EQ(sqlite.DetectDBFormat("hello"), "yyyy-mm-dd hh24:mi:ss");
   EXPECT_EQ(sqlite.DetectDBFormat("13/02/2014"), "dd/mm/yyyy");
@@ -203,6 +238,93 @@ TEST(DateFormatParser, DB2Values) {
       });
   const char* const bad[] = {"abc", "-1", "3000000", "1e400", "367,5", "nan"};
   for (const char* value : bad) EXPECT_THROW(parser.Parse(value, "EXCEL DATE"), EConvertError) << value;
+}
+
+// Every ISO 8601 shape becomes the one text the statement reads with
+// YYYY-MM-DD HH24:MI:SS.FF6, in UTC; what a column could not take whole is refused with
+// the value named. Result "" marks a refusal, and Error a part of its message.
+TEST(DateFormatParser, Iso8601ForDB2) {
+  const TFieldType timestamp = TFieldType::ftTimeStamp, date = TFieldType::ftDate;
+  struct TCase {
+    const char* Value;
+    TFieldType Column;
+    const char* Result;
+    const char* Error;
+  } const cases[] = {
+      {"2024-06-01", timestamp, "2024-06-01 00:00:00.000000", ""},
+      {"2024-06-01 08:00", timestamp, "2024-06-01 08:00:00.000000", ""},
+      {"2024-06-01T08:00", timestamp, "2024-06-01 08:00:00.000000", ""},
+      {"2024-06-01 08:00:05", timestamp, "2024-06-01 08:00:05.000000", ""},
+      {"2024-06-01T08:00:05.5", timestamp, "2024-06-01 08:00:05.500000", ""},
+      {"2024-06-01T08:00:05.123", timestamp, "2024-06-01 08:00:05.123000", ""},
+      {"2024-06-01 08:00:05.123456", timestamp, "2024-06-01 08:00:05.123456", ""},
+      {"2024-06-01T08:00:05.123456000", timestamp, "2024-06-01 08:00:05.123456", ""},
+      {"2024-06-01t08:00:05z", timestamp, "2024-06-01 08:00:05.000000", ""},
+      {"2024-06-01T08:00:05+00:00", timestamp, "2024-06-01 08:00:05.000000", ""},
+      {"2024-06-01T08:00:05.25+02:00", timestamp, "2024-06-01 06:00:05.250000", ""},
+      {"2024-06-01 08:00:05 +02:00", timestamp, "2024-06-01 06:00:05.000000", ""},
+      {"2024-06-01T08:00:05-0530", timestamp, "2024-06-01 13:30:05.000000", ""},
+      {"2024-06-01T01:00+02", timestamp, "2024-05-31 23:00:00.000000", ""},
+      {"2024-12-31T23:30:00-01:00", timestamp, "2025-01-01 00:30:00.000000", ""},
+      {"2024-02-28T23:00:00-02:00", timestamp, "2024-02-29 01:00:00.000000", ""},
+      {"2024-06-01T24:00", timestamp, "2024-06-02 00:00:00.000000", ""},
+      {"2024-06-01", TFieldType::ftUnknown, "2024-06-01 00:00:00.000000", ""},
+      {"2024-06-01", date, "2024-06-01 00:00:00.000000", ""},
+      {"2024-06-01 00:00:00", date, "2024-06-01 00:00:00.000000", ""},
+      {"2024-06-01T00:00:00.000Z", date, "2024-06-01 00:00:00.000000", ""},
+      {"2024-06-02T01:30+01:30", date, "2024-06-02 00:00:00.000000", ""},
+      // Refused rather than cut or guessed.
+      {"2024-06-01T08:00:05.1234567", timestamp, "", "has more than 6 digits of a second"},
+      {"2024-06-01T08:00:05.000000001Z", timestamp, "", "has more than 6 digits of a second"},
+      {"2024-06-01T08:00:00", date, "", "has a time of day (08:00:00.000000) that a DATE column would lose"},
+      {"2024-06-01T00:00:00.000001", date, "", "has a time of day (00:00:00.000001)"},
+      {"2024-06-01T00:00:00+02:00", date, "", "has a time of day (22:00:00.000000 UTC)"},
+      {"2024-06-01T08:00:00", TFieldType::ftTime, "", "a TIME column would lose the date"},
+      {"2024-02-30", timestamp, "", "names a day its month does not have"},
+      {"2023-02-29T10:00", timestamp, "", "names a day its month does not have"},
+      {"2024-06-01T24:00:01", timestamp, "", "is past the end of its day"},
+      {"0000-01-01", timestamp, "", "lies outside the years 1 to 9999 in UTC"},
+      {"0001-01-01T00:30+01:00", timestamp, "", "lies outside the years 1 to 9999 in UTC"},
+      {"9999-12-31T23:30-01:00", timestamp, "", "lies outside the years 1 to 9999 in UTC"},
+      {"01/06/2024", timestamp, "", "has none of the shapes of the format ISO 8601"},
+      {"2024-6-1", timestamp, "", "has none of the shapes"},
+      {"2024-06-01T08", timestamp, "", "has none of the shapes"},
+      {"2024-06-01Z", timestamp, "", "has none of the shapes"},
+      {"2024-06-01T08:00:00.", timestamp, "", "has none of the shapes"},
+      {"2024-06-01 08:00:00 ", timestamp, "", "has none of the shapes"},
+      {"1717228800", timestamp, "", "has none of the shapes"},
+  };
+  TDB2DateFormatParser parser("C");
+  for (const TCase& c : cases) {
+    if (*c.Result) {
+      EXPECT_EQ(parser.Parse(c.Value, TDateFormatParser::Iso8601Format, c.Column), c.Result) << c.Value;
+      EXPECT_TRUE(parser.LastValueMatched()) << c.Value;
+      continue;
+    }
+    try {
+      parser.Parse(c.Value, TDateFormatParser::Iso8601Format, c.Column);
+      ADD_FAILURE() << c.Value << " was taken";
+    } catch (const EConvertError& e) {
+      EXPECT_NE(e.Message.find(std::string("'") + c.Value + "'"), std::string::npos) << e.Message;
+      EXPECT_NE(e.Message.find(c.Error), std::string::npos) << e.Message;
+    }
+  }
+  // The format text in any case, and detection per record, lead to the same rules.
+  EXPECT_EQ(parser.Parse("2024-06-01T08:00Z", "iso 8601"), "2024-06-01 08:00:00.000000");
+  EXPECT_EQ(parser.Parse("2024-06-01T08:00Z", "detect per record"), "2024-06-01 08:00:00.000000");
+  EXPECT_THROW(parser.Parse("2024-06-01T08:00:00.1234567Z", "detect per record"), EConvertError);
+  EXPECT_EQ(parser.Parse("", TDateFormatParser::Iso8601Format, date), "");
+}
+
+TEST(DateFormatParser, Iso8601ForSqlite) {
+  TSqliteDateFormatParser parser("C");
+  ExpectParses(parser, {
+                           {"ISO 8601", "2024-06-01", "2024-06-01", true},
+                           {"ISO 8601", "2024-06-01T08:00", "2024-06-01 08:00:00", true},
+                           {"ISO 8601", "2024-06-01T08:00:00.5+02:00", "2024-06-01 06:00:00.5", true},
+                           {"ISO 8601", "2024-06-01T08:00:00.123456789Z", "2024-06-01 08:00:00.123456789", true},
+                       });
+  EXPECT_THROW(parser.Parse("01/06/2024", "ISO 8601"), EConvertError);
 }
 
 TEST(DateFormatParser, SqliteValuesAreRebuilt) {
@@ -286,7 +408,7 @@ TEST(DateFormatParser, GreekAmPmWordsAndMonths) {
 TEST(DateFormatParser, EnvironmentLocale) {
   // The process environment of the tests names the C locale (or one like it).
   TDB2DateFormatParser parser;
-  EXPECT_EQ(parser.GetFormatChoices().Count(), 43);
+  EXPECT_EQ(parser.GetFormatChoices().Count(), 44);
   EXPECT_EQ(parser.Parse("2014-01-02T03:04:05.123", "YYYY-MM-DDTHH24:MI:SS.FF3"), "2014-01-02 03:04:05.123");
 }
 

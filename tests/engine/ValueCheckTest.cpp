@@ -37,6 +37,10 @@ TEST(ValueCheck, DateTimeTextsAsTheDestinationReadsThem) {
       {"01/01/2009", "", TFieldType::ftDate, false},
       {"10:11:12", "", TFieldType::ftTime, true},
       {"25:11:12", "", TFieldType::ftTime, false},
+      // ISO 8601: the parser's text is judged as the statement reads it, not waved
+      // through as a format this check cannot read.
+      {"2024-06-01 08:00:00.000000", "ISO 8601", TFieldType::ftDate, true},
+      {"2024-06-01T08:00:00Z", "ISO 8601", TFieldType::ftDateTime, false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(DateTimeTextAccepted(c.Value, c.Format, c.Type), c.Accepted) << c.Value << " / " << c.Format;

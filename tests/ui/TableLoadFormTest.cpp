@@ -176,6 +176,8 @@ class TableLoadFormTest : public QObject {
                                                                  << "YYYY-MM-DD HH24:MI:SS";
     QTest::newRow("day first, with slashes") << "13/02/2001"
                                              << "DD/MM/YYYY";
+    QTest::newRow("ISO 8601 with a T and an offset, as JSON writes it") << "2001-02-03T04:05:06+02:00"
+                                                                        << "ISO 8601";
   }
   void ChoosingTheDestinationMapsItsColumnsWithADateFormat() {
     QFETCH(QString, born);
