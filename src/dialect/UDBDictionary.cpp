@@ -59,7 +59,7 @@ std::unique_ptr<TStringList> TDBDictionary::FilterByType(const TStringList& colu
   for (int i = 0; i < columns.Count(); ++i) {
     // A size does not change the kind: "DECIMAL(10,2)" is a DECIMAL.
     std::string type = UpperCase(columns.ValueFromIndex(i));
-    type = Trim(type.substr(0, type.find('(')));
+    type = type.substr(0, type.find('('));
     for (const char* t : types)
       if (type == t) {
         result->Add(columns.Names(i));

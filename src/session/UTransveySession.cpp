@@ -140,6 +140,7 @@ void TTransveyBatchLoadSession::ConfigOne(int index) {
 
   if (!SameText(destName, TTransveyTableMapOptions::ToBeCreated)) {
     BatchDestOptions().SetDestTable(destName);
+    TableDestOptions->LoadDestFields();
     TFieldsMapStringTranslator(TableSourceOptions, TableDestOptions).StringToObjects(map.FieldsMaps.Values(sourceName));
     return;
   }
@@ -206,6 +207,7 @@ void TTransveyBatchLoadSession::PrepareCreatedTable(const std::string& sourceNam
     std::string loadType = dest.LoadType.empty() ? std::string("Replace") : dest.LoadType;
     RunLog("Table " + fullName + " exists: the rows go into it as it is (" + loadType + ").");
     dest.SetDestTable(sourceName);
+    TableDestOptions->LoadDestFields();
   } else {
     for (const auto& note : command.Notes.Strings()) RunLog(note);
     if (ConvertOptions->PlansOnly()) {
@@ -229,6 +231,7 @@ void TTransveyBatchLoadSession::PrepareCreatedTable(const std::string& sourceNam
       command.Creator()->OnExecute = [this](const std::string& sql) { RunLog(ReplaceAll(sql, "\r\n", " ")); };
       command.CreateDesigned();
       dest.SetDestTable(sourceName);
+      TableDestOptions->LoadDestFields();
     }
   }
   MapDesignedTable(design, existed);

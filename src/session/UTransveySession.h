@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/UStrings.h"
+#include "engine/UDateFormatParser.h"
 #include "session/UConvertSession.h"
 
 class TTableSourceOptions;
@@ -49,8 +50,9 @@ class TTransveyQueryLoadSession : public TLoadSession {
 // The tables of one source schema into tables of one destination schema (".ula").
 class TTransveyBatchLoadSession : public TBatchLoadSession {
  public:
-  // Given to the columns of type DATE or TIMESTAMP of a table created during a run.
-  static constexpr const char* CreatedTableDateFormat = "YYYY-MM-DD HH24:MI:SS";
+  // Given to the columns of type DATE or TIMESTAMP of a table created during a run: it
+  // takes every shape SQLite's date functions and ISO 8601 write, value by value.
+  static constexpr const char* CreatedTableDateFormat = TDateFormatParser::Iso8601Format;
   // The name every foreign key the run adds to table begins with.
   static std::string ForeignKeyPrefix(const std::string& table) { return "FK_" + table + "_"; }
 

@@ -330,30 +330,32 @@ TEST_F(SessionValuesDb2, ToBeCreatedTablesKeepWhatTheyAreGiven) {
   struct Case {
     const char* declared;
     const char* literal;  // the SQLite value
-    const char* created;  // the DB2 column type; empty: no column
+    const char* created;  // the DB2 column type
     const char* readBack;
   } cases[] = {
       {"INTEGER", "42", "integer", "42"},
-      {"INT", "7", "varchar", "7"},
-      {"BIGINT", "9007199254740993", "varchar", "9007199254740993"},
-      {"SMALLINT", "-3", "varchar", "-3"},
+      {"INT", "7", "integer", "7"},
+      {"BIGINT", "9007199254740993", "bigint", "9007199254740993"},
+      {"SMALLINT", "-3", "smallint", "-3"},
+      {"TINYINT", "127", "smallint", "127"},
       {"REAL", "1.5", "double", "1.5"},
-      {"DOUBLE", "2.25", "varchar", "2.25"},
-      {"FLOAT", "0.125", "varchar", "0.125"},
+      {"DOUBLE", "2.25", "double", "2.25"},
+      {"FLOAT", "1e-05", "double", "1e-05"},
       {"NUMERIC", "12.5", "double", "12.5"},
-      {"DECIMAL(10,2)", "1234.56", "varchar", "1234.56"},
-      {"BOOLEAN", "1", "varchar", "1"},
+      {"DECIMAL(10,2)", "1234.5", "decimal", "1234.50"},
+      {"BOOLEAN", "1", "smallint", "1"},
       {"TEXT", "'a note'", "clob", "a note"},
       {"VARCHAR(20)", "'Grüße'", "varchar", "Grüße"},
+      {"VARCHAR(4)", "'longer than four'", "varchar", "longer than four"},
       {"NVARCHAR(20)", "'日本'", "vargraphic", "日本"},
       {"CHAR(5)", "'ab'", "varchar", "ab"},
       {"CLOB", "'long text'", "clob", "long text"},
       {"BLOB", "x'414243'", "blob", "ABC"},
       {"DATE", "'2024-02-29'", "date", "2024-02-29"},
       {"DATETIME", "'2024-03-05 14:22:01'", "timestamp", "2024-03-05 14:22:01"},
-      {"TIMESTAMP", "'2024-12-31 23:59:59'", "timestamp", "2024-12-31 23:59:59"},
-      {"TIME", "'14:22:01'", "varchar", "14:22:01"},
-      {"", "'untyped'", "", ""},
+      {"TIMESTAMP", "'2024-12-31T23:59:59.25Z'", "timestamp", "2024-12-31 23:59:59.25"},
+      {"TIME", "'14:22:01'", "time", "14:22:01"},
+      {"", "'untyped'", "varchar", "untyped"},
   };
   auto columnOf = [](const Case& c) {
     std::string name = std::string("c_") + (*c.declared ? c.declared : "none");
@@ -384,7 +386,6 @@ TEST_F(SessionValuesDb2, ToBeCreatedTablesKeepWhatTheyAreGiven) {
     const std::string column = columnOf(c);
     SCOPED_TRACE(std::string("declared ") + (*c.declared ? c.declared : "(none)"));
     EXPECT_EQ(created->Values(column), c.created);
-    if (!*c.created) continue;
     EXPECT_EQ(DestRows("select " + Quoted(column) + " from \"DB2INST1\".\"Typed_T\" order by 1 nulls last"),
               (std::vector<std::string>{c.readBack, "<null>"}));
   }

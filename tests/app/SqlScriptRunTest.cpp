@@ -134,9 +134,12 @@ TEST_F(Db2SqlScriptRun, TheScriptMakesTheTablesADirectRunMakes) {
 std::map<std::string, std::set<int>> FailedRowsByTable(const std::vector<std::string>& lines) {
   std::map<std::string, std::set<int>> rows;
   std::set<int> pending;
-  const std::string item = "From Table: ", mark = "Write Data Error, at:  Row ";
+  const std::string item = "From Table: ";
+  // A value the writer cannot bind fails before the write; both are failed rows.
+  const std::string marks[] = {"Write Data Error, at:  Row ", "Set Value Error, at  Row "};
   for (const auto& l : lines) {
-    if (size_t at = l.find(mark); at != std::string::npos) pending.insert(std::stoi(l.substr(at + mark.size())));
+    for (const auto& mark : marks)
+      if (size_t at = l.find(mark); at != std::string::npos) pending.insert(std::stoi(l.substr(at + mark.size())));
     if (l.rfind(item, 0) == 0 && !pending.empty()) rows[l.substr(item.size())] = std::move(pending), pending.clear();
   }
   return rows;
@@ -152,19 +155,20 @@ TEST_F(Db2SqlScriptRun, CheckHoldsRowsAgainstTheTablesItWouldCreate) {
     const char* Breaks;     // SQL on the source copy
     const char* CheckSays;  // part of the check's message for the row
   } const broken[] = {
-      // NVARCHAR(40) in the source becomes VARGRAPHIC(255): 300 letters do not fit.
-      {"Invoice", 5, "update Invoice set BillingCity = replace(hex(zeroblob(150)), '0', 'x') where InvoiceId = 5",
-       "The value of the column \"BillingCity\" is 300 characters long; the column takes 255."},
+      // A text longer than its declared column no longer breaks anything: the column is
+      // made to hold it. A date that is none is still refused.
+      {"Invoice", 5, "update Invoice set InvoiceDate = '2009-02-30T10:00:00' where InvoiceId = 5",
+       "2009-02-30T10:00:00"},
       {"Invoice", 9, "update Invoice set InvoiceDate = '2009-13-45 00:00:00' where InvoiceId = 9",
-       "The value 2009-13-45 00:00:00 of the column \"InvoiceDate\""},
-      {"Track", 12, "update Track set Name = replace(hex(zeroblob(128)), '0', 'y') where TrackId = 12",
-       "The value of the column \"Name\" is 256 characters long; the column takes 255."},
+       "2009-13-45 00:00:00"},
+      {"Employee", 3, "update Employee set HireDate = 'soon' where EmployeeId = 3", "soon"},
   };
-  // 255 accented letters are 510 bytes, and still fit the VARGRAPHIC(255), which counts
-  // characters: neither the check nor the run may refuse them.
+  // 300 letters in the NVARCHAR(40), 510 bytes of accented letters in another: the
+  // columns are made wide enough, so neither the check nor the run may refuse them.
   RunSqliteScript(Source,
                   "update Invoice set BillingCity = substr(replace(hex(zeroblob(128)), '0', '\xC3\xA9'), 1, 255) "
-                  "where InvoiceId = 7");
+                  "where InvoiceId = 7; update Track set Name = replace(hex(zeroblob(150)), '0', 'y') "
+                  "where TrackId = 12");
   std::map<std::string, std::set<int>> expected;
   for (const auto& b : broken) {
     RunSqliteScript(Source, b.Breaks);
@@ -185,14 +189,23 @@ TEST_F(Db2SqlScriptRun, CheckHoldsRowsAgainstTheTablesItWouldCreate) {
   // The real run creates the tables and rejects the same rows.
   TProcessResult run = Run("\"session=" + Session + "\"");
   std::vector<std::string> runLog = LogTexts(Log);
-  EXPECT_EQ(run.ExitCode, 4) << Joined(runLog) << run.Err;
+  // The employee rejected leaves customers without their parent row: that foreign key
+  // cannot be added, and says so; the rows stay.
+  EXPECT_EQ(run.ExitCode, 3) << Joined(runLog) << run.Err;
   EXPECT_EQ(FailedRowsByTable(runLog), expected) << Joined(runLog);
+  EXPECT_NE(Joined(runLog).find("Statement failed, the rows loaded stay: alter table \"SQLF\".\"Customer\" add "
+                                "constraint \"FK_Customer_1\""),
+            std::string::npos)
+      << Joined(runLog);
   EXPECT_EQ(TableCount(), static_cast<int>(Tables.size()));
   EXPECT_EQ(QueryRows(Dest, std::string("select count(*) from \"") + Schema + "\".\"Invoice\""),
             std::vector<std::string>{"410"});
   EXPECT_EQ(QueryRows(Dest, std::string("select length(\"BillingCity\") from \"") + Schema +
                                 "\".\"Invoice\" where \"InvoiceId\" = 7"),
             std::vector<std::string>{"255"});
+  EXPECT_EQ(QueryRows(Dest, std::string("select length(\"Name\") from \"") + Schema +
+                                "\".\"Track\" where \"TrackId\" = 12"),
+            std::vector<std::string>{"300"});
 }
 
 // Every session of a workspace adds its statements to the one script of the run.

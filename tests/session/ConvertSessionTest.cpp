@@ -455,18 +455,18 @@ TEST_F(Db2BatchSession, ToBeCreatedInAnyCaseCreatesTheTableAndMapsItColumnByColu
 
   session.ConfigOne(0);
   EXPECT_EQ(Joined(*Db.Factory.Dictionary()->GetColumns(Schema(), "Album")),
-            "Id=integer|Born=date|Title=varchar|Seen=timestamp");
+            "Id=integer|Misc=varchar|Born=date|Title=varchar|Seen=timestamp");
   EXPECT_EQ(map.DestNames[0], "Album");
-  // The untyped column got no destination column: it is left out, the rest keep theirs.
+  // The untyped column has a column too; dates take every shape SQLite writes.
   EXPECT_EQ(map.FieldsMaps.Values("Album"),
-            "-1;Id;Id;|0;Misc;;|-1;Born;Born;YYYY-MM-DD HH24:MI:SS|-1;Title;Title;|-1;Seen;Seen;YYYY-MM-DD HH24:MI:SS");
+            "-1;Id;Id;|-1;Misc;Misc;|-1;Born;Born;ISO 8601|-1;Title;Title;|-1;Seen;Seen;ISO 8601");
   TTableDestOptions& dest = *session.TableDestOptions;
   EXPECT_EQ(dest.DestSchema, Schema());
   EXPECT_EQ(dest.DestTable, "Album");
   EXPECT_EQ(dest.LoadType, "Append");
-  EXPECT_EQ(Joined(session.TableSourceOptions->Columns), "0|2|3|4");
-  EXPECT_EQ(Joined(dest.FieldNames), "Id|Born|Title|Seen");
-  EXPECT_EQ(Joined(dest.DateFormats), "Born=YYYY-MM-DD HH24:MI:SS|Seen=YYYY-MM-DD HH24:MI:SS");
+  EXPECT_EQ(Joined(session.TableSourceOptions->Columns), "0|1|2|3|4");
+  EXPECT_EQ(Joined(dest.FieldNames), "Id|Misc|Born|Title|Seen");
+  EXPECT_EQ(Joined(dest.DateFormats), "Born=ISO 8601|Seen=ISO 8601");
   EXPECT_EQ(session.TableSourceOptions->GetSourceTable(), "Album");
 
   session.ConfigOne(1);
@@ -490,12 +490,19 @@ TEST_F(Db2BatchSession, ToBeCreatedInAnyCaseCreatesTheTableAndMapsItColumnByColu
   loaded.LoadFromFile(path);
   EXPECT_TRUE(loaded.SameAs(session));
   loaded.ConfigOne(0);
-  EXPECT_EQ(Joined(loaded.TableSourceOptions->Columns), "0|2|3|4");
-  EXPECT_EQ(Joined(loaded.TableDestOptions->DateFormats), "Born=YYYY-MM-DD HH24:MI:SS|Seen=YYYY-MM-DD HH24:MI:SS");
+  EXPECT_EQ(Joined(loaded.TableSourceOptions->Columns), "0|1|2|3|4");
+  EXPECT_EQ(Joined(loaded.TableDestOptions->DateFormats), "Born=ISO 8601|Seen=ISO 8601");
 
-  // A table that is there already makes the creation fail loudly.
+  // Run again (as cron runs a session), a pair "To Be Created" takes the table the first
+  // run made, with the same map.
   map.DestNames[1] = "To Be Created";
-  EXPECT_THROW(session.ConfigOne(1), EDatabaseError);
+  EXPECT_NO_THROW(session.ConfigOne(1));
+  EXPECT_EQ(map.DestNames[1], "Genre");
+  EXPECT_EQ(map.FieldsMaps.Values("Genre"), "-1;GenreId;GenreId;|-1;Name;Name;");
+  // One that lacks a column of the source would lose its values: the item stops.
+  Db.Exec("alter table \"Genre\" drop column \"Name\"");
+  map.DestNames[1] = "To Be Created";
+  EXPECT_THROW(session.ConfigOne(1), Exception);
 }
 
 // A created table whose column name its field map cannot hold is created and mapped for
