@@ -194,6 +194,7 @@ void TTransveyBatchLoadSession::PrepareCreatedTable(const std::string& sourceNam
   created.Table = sourceName;
   created.Existed = existed;
   created.ForeignKeySql = command.ForeignKeySql();
+  for (const auto& fk : design.ForeignKeys) created.ForeignKeyParents.push_back(fk.RefTable);
   for (int i = 0; i < design.FieldCount(); ++i)
     if (StrToBool(design.AutoIncrements[i])) {
       created.IdentityColumn = design.FieldNames[i];
@@ -330,7 +331,19 @@ int TTransveyBatchLoadSession::FinishItems() {
     }
   }
   for (const auto& table : FCreatedTables)
-    for (const auto& sql : table.ForeignKeySql.Strings()) statements.Add(sql);
+    for (int i = 0; i < table.ForeignKeySql.Count(); ++i) {
+      const std::string& parent = table.ForeignKeyParents[static_cast<size_t>(i)];
+      // A parent the run did not copy and DB2 does not hold was left out on purpose: the
+      // key cannot be made, which is no failure of the copy.
+      bool copied = std::any_of(FCreatedTables.begin(), FCreatedTables.end(),
+                                [&](const TCreatedTable& t) { return t.Table == parent; });
+      if (!copied && !DestTableExists(parent)) {
+        RunLog("Table \"" + table.Table + "\": its foreign key to \"" + parent +
+               "\" is left out, the destination schema has no such table.");
+        continue;
+      }
+      statements.Add(table.ForeignKeySql[i]);
+    }
   if (statements.Empty()) return failed;
 
   if (ConvertOptions->CheckOnly) return failed;

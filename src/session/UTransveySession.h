@@ -106,6 +106,7 @@ class TTransveyBatchLoadSession : public TBatchLoadSession {
   struct TCreatedTable {
     std::string Table;
     TStringList ForeignKeySql;
+    std::vector<std::string> ForeignKeyParents;  // the table each statement refers to
     std::string IdentityColumn;
     int64_t SourceMaxIdentity = 0;  // the highest value of the source's rowid column
     bool Existed = false;

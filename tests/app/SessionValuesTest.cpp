@@ -357,39 +357,46 @@ TEST_F(SessionValuesDb2, ToBeCreatedTablesKeepWhatTheyAreGiven) {
       {"TIME", "'14:22:01'", "time", "14:22:01"},
       {"", "'untyped'", "varchar", "untyped"},
   };
-  auto columnOf = [](const Case& c) {
-    std::string name = std::string("c_") + (*c.declared ? c.declared : "none");
-    for (char& ch : name)
-      if (ch == '(' || ch == ')' || ch == ',') ch = '_';
-    return name;
-  };
-  std::string columns, values, nulls;
-  for (const auto& c : cases) {
-    columns += std::string(columns.empty() ? "" : ", ") + Quoted(columnOf(c)) + " " + c.declared;
-    values += std::string(values.empty() ? "" : ", ") + c.literal;
-    nulls += std::string(nulls.empty() ? "" : ", ") + "null";
-  }
-  SourceSql("create table \"Typed_T\" (" + columns + "); insert into \"Typed_T\" values (" + values +
-            "); insert into \"Typed_T\" values (" + nulls + ");");
-  DestSql("drop table if exists \"DB2INST1\".\"Typed_T\"");
-  auto r = Run(WriteSession(
-      "typed.ula",
-      With(With(With(BatchLines, "LoadRowsType=All"), "TableMaps=-1;Typed_T;To Be Created"), "FieldsMaps=")));
-  EXPECT_EQ(r.ExitCode, 0) << r.Err << Joined(Texts());
+  // Mixed case as the sample has it, and all lower case as most applications write it:
+  // DB2 keeps both exactly, since the table is created with its names quoted.
+  for (bool lower : {false, true}) {
+    SCOPED_TRACE(lower ? "lower-case names" : "mixed-case names");
+    const std::string tableName = lower ? "typed_t" : "Typed_T";
+    auto columnOf = [lower](const Case& c) {
+      std::string name = std::string("c_") + (*c.declared ? c.declared : "none");
+      for (char& ch : name)
+        if (ch == '(' || ch == ')' || ch == ',') ch = '_';
+      return lower ? LowerCase(name) : name;
+    };
+    std::string columns, values, nulls;
+    for (const auto& c : cases) {
+      columns += std::string(columns.empty() ? "" : ", ") + Quoted(columnOf(c)) + " " + c.declared;
+      values += std::string(values.empty() ? "" : ", ") + c.literal;
+      nulls += std::string(nulls.empty() ? "" : ", ") + "null";
+    }
+    const std::string table = Quoted(tableName), destTable = "\"DB2INST1\"." + table;
+    SourceSql("drop table if exists " + table + "; create table " + table + " (" + columns + "); insert into " +
+              table + " values (" + values + "); insert into " + table + " values (" + nulls + ");");
+    DestSql("drop table if exists " + destTable);
+    auto r = Run(WriteSession("typed.ula", With(With(With(BatchLines, "LoadRowsType=All"),
+                                                     "TableMaps=-1;" + tableName + ";To Be Created"),
+                                                "FieldsMaps=")));
+    EXPECT_EQ(r.ExitCode, 0) << r.Err << Joined(Texts());
 
-  TDB2DBObjectFactory db2;
-  db2.Initialize();
-  Db2Server::Get().Configure(*db2.Connection());
-  db2.Connection()->Connect();
-  auto created = db2.Dictionary()->GetColumns("DB2INST1", "Typed_T");
-  for (const auto& c : cases) {
-    const std::string column = columnOf(c);
-    SCOPED_TRACE(std::string("declared ") + (*c.declared ? c.declared : "(none)"));
-    EXPECT_EQ(created->Values(column), c.created);
-    EXPECT_EQ(DestRows("select " + Quoted(column) + " from \"DB2INST1\".\"Typed_T\" order by 1 nulls last"),
-              (std::vector<std::string>{c.readBack, "<null>"}));
+    TDB2DBObjectFactory db2;
+    db2.Initialize();
+    Db2Server::Get().Configure(*db2.Connection());
+    db2.Connection()->Connect();
+    auto created = db2.Dictionary()->GetColumns("DB2INST1", tableName);
+    for (const auto& c : cases) {
+      const std::string column = columnOf(c);
+      SCOPED_TRACE(std::string("declared ") + (*c.declared ? c.declared : "(none)"));
+      EXPECT_EQ(created->Values(column), c.created);
+      EXPECT_EQ(DestRows("select " + Quoted(column) + " from " + destTable + " order by 1 nulls last"),
+                (std::vector<std::string>{c.readBack, "<null>"}));
+    }
+    DestSql("drop table if exists " + destTable);
   }
-  DestSql("drop table if exists \"DB2INST1\".\"Typed_T\"");
 }
 
 }  // namespace

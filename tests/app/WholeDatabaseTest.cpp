@@ -211,4 +211,28 @@ TEST_F(WholeDatabase, EveryTableArrivesWithItsTypesKeysIndexesAndForeignKeysAndR
   ExpectSameValues(source, Dest, "products", "\"id\"", {});
 }
 
+// Only some tables copied: a foreign key to a table neither copied nor in DB2 cannot be
+// made; that is said, and is no failure of the copy.
+TEST_F(WholeDatabase, AForeignKeyToATableNotCopiedIsLeftOutAndSaidSo) {
+  std::string text;
+  {
+    std::ifstream in(Session, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  size_t at = text.find("TableMaps=");
+  text.replace(at, text.find("\r\n", at) - at, "TableMaps=0;users;To Be Created|-1;orders;To Be Created");
+  std::ofstream(Session, std::ios::binary) << text;
+  TProcessResult r = Run();
+  std::string log = Joined(LogTexts(Log));
+  EXPECT_EQ(r.ExitCode, 0) << log << r.Err;
+  EXPECT_NE(log.find("Table \"orders\": its foreign key to \"users\" is left out, the destination schema has no "
+                     "such table."),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(QueryRows(Dest, "select count(*) from \"DB2INST1\".\"orders\""), std::vector<std::string>{"3"});
+  EXPECT_EQ(QueryRows(Dest, "select count(*) from syscat.tables where tabschema = 'DB2INST1' and tabname = 'users'"),
+            std::vector<std::string>{"0"})
+      << "the pair left out made no table";
+}
+
 }  // namespace
