@@ -178,16 +178,20 @@ void TTransveyBatchLoadSession::PrepareCreatedTable(const std::string& sourceNam
   std::string destSchema = BatchDestOptions().DestSchema;
   auto structure = source.GetTableStructure(sourceSchema, sourceName);
   if (!structure) throw Exception("The source cannot describe the table \"" + sourceName + "\"");
-  std::vector<std::string> names;
-  for (const auto& column : structure->Columns) names.push_back(column.Name);
-  // One pass over the table: the types hold every value it has.
-  std::vector<TColumnProfile> profiles = source.GetColumnProfiles(sourceSchema, sourceName, names);
+  bool existed = DestTableExists(sourceName);
+  std::vector<TColumnProfile> profiles;
+  // One pass over the table, so that the types hold every value it has; a table that
+  // exists already keeps its types, and the pass is spared.
+  if (!existed) {
+    std::vector<std::string> names;
+    for (const auto& column : structure->Columns) names.push_back(column.Name);
+    profiles = source.GetColumnProfiles(sourceSchema, sourceName, names);
+  }
 
   TCreateDestTableCommand command(DestDBObjectFactory, LogSink);
   command.Design(*structure, profiles, sourceName, destSchema);
   const TTableInfo& design = command.Designed();
   std::string fullName = DestDBObjectFactory->Dictionary()->GetFullTableName(destSchema, sourceName);
-  bool existed = DestTableExists(sourceName);
   TBatchDBDestOptions& dest = BatchDestOptions();
 
   TCreatedTable created;
