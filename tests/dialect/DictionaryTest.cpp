@@ -225,6 +225,47 @@ TEST_F(Db2Dictionary, ColumnsNeedTheCatalogueSpelling) {
   EXPECT_TRUE(Dictionary().GetColumns(Dictionary().GetDefaultSchema(), "dict_t1")->Empty());
 }
 
+// The program finds a table it created by the name it wrote: quoted names as written,
+// unquoted ones in upper case, as DB2 keeps them; the other spelling finds nothing.
+// The table list comes from the ODBC driver's own catalogue function, which on the test
+// server shows PostgreSQL's lower case for an unquoted name: only quoted names are
+// looked for there.
+TEST_F(Db2Dictionary, TablesAndColumnsAreFoundByTheNamesTheirDdlWrote) {
+  struct {
+    const char* Ddl;
+    const char* Table;
+    const char* OtherSpelling;
+    const char* Columns;
+    const char* Rules;
+    bool Quoted;
+  } cases[] = {
+      {"create table \"dict_low\" (\"id\" integer not null, name varchar(5), \"Mixed\" date, primary key (\"id\"))",
+       "dict_low", "DICT_LOW", "id=integer|NAME=varchar|Mixed=date", "id:N:1|NAME:Y:0|Mixed:Y:0", true},
+      {"create table dict_low (id integer not null primary key, \"name\" varchar(5))", "DICT_LOW", "dict_low",
+       "ID=integer|name=varchar", "ID:N:1|name:Y:0", false},
+  };
+  std::string schema = Dictionary().GetDefaultSchema();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Ddl);
+    Db.Exec("drop table if exists dict_low");
+    Db.Exec(c.Ddl);
+    if (c.Quoted) {
+      // IndexOf ignores case; the spellings must differ here.
+      auto tables = Dictionary().GetTables(schema)->Strings();
+      EXPECT_NE(std::find(tables.begin(), tables.end(), c.Table), tables.end());
+      EXPECT_EQ(std::find(tables.begin(), tables.end(), c.OtherSpelling), tables.end());
+    }
+    EXPECT_EQ(Joined(*Dictionary().GetColumns(schema, c.Table)), c.Columns);
+    EXPECT_TRUE(Dictionary().GetColumns(schema, c.OtherSpelling)->Empty());
+    std::string rules;
+    for (const auto& rule : Dictionary().GetColumnRules(schema, c.Table))
+      rules +=
+          (rules.empty() ? "" : "|") + rule.Name + ":" + (rule.NotNull ? "N" : "Y") + ":" + std::to_string(rule.KeySeq);
+    EXPECT_EQ(rules, c.Rules);
+  }
+  Db.Exec("drop table if exists dict_low");
+}
+
 TEST_F(Db2Dictionary, QuotesInNamesReachTheServerIntact) {
   std::string table = "DICT_O'Brien \"q\"";
   TDB2DBHelper helper;

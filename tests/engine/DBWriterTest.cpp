@@ -301,8 +301,10 @@ TEST_F(Db2Writer, BeginWriteFailuresCarryTheStatement) {
 
 TEST_F(Db2Writer, LongUnicodeAndBinaryValuesArriveWhole) {
   Table("WR_LOB", "id integer, v varchar(5000), c clob(1000000), b blob(1000000), vb varchar(10)");
-  std::string five(4990, 'x');
-  five += "Ünï€😀";  // 5000 characters, more bytes
+  // A VARCHAR(5000) holds 5000 bytes of UTF-8, as in DB2: the value fills it to the byte
+  // with fewer characters.
+  std::string five(4988, 'x');
+  five += "Ünï€😀";
   std::string big;
   for (int i = 0; big.size() < 400000; ++i) big += static_cast<char>('a' + i % 26);
   std::string bytes;
