@@ -43,15 +43,32 @@ class WholeDatabase : public ::testing::Test {
     for (int i = std::size(WebSchemaTables) - 1; i >= 0; --i)
       RunScript(Dest, std::string("drop table if exists \"DB2INST1\".\"") + WebSchemaTables[i] + "\"");
   }
+  // Each run has a log of its own.
   TProcessResult Run() {
+    Log = Dir.Path() + "/run" + std::to_string(++Runs) + ".log";
     return RunFerrovan(Dir, Db2Server::Get().LogonKeys(Source) + " \"session=" + Session + "\" \"logfile=" + Log + "\"");
   }
   std::vector<std::string> Catalogue(const std::string& sql) { return QueryRows(Dest, sql); }
 
   TempDir Dir;
-  std::string Source, Session, Log = Dir.Path() + "/run.log";
+  std::string Source, Session, Log;
+  int Runs = 0;
   TUniConnection Dest;
 };
+
+bool IsNumber(TFieldType type) {
+  switch (type) {
+    case TFieldType::ftSmallint:
+    case TFieldType::ftInteger:
+    case TFieldType::ftLargeint:
+    case TFieldType::ftFloat:
+    case TFieldType::ftBCD:
+    case TFieldType::ftFMTBcd:
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Each value of the source against the one DB2 holds: numbers as numbers, texts and
 // blobs byte for byte, dates as the instants they name.
@@ -75,7 +92,7 @@ void ExpectSameValues(TUniConnection& source, TUniConnection& dest, const std::s
       if (date != dates.end()) {
         ASSERT_LT(static_cast<size_t>(row), date->second.size());
         EXPECT_EQ(b.AsString(), date->second[static_cast<size_t>(row)]);
-      } else if (a.DataType == TFieldType::ftLargeint || a.DataType == TFieldType::ftFloat) {
+      } else if (IsNumber(b.DataType)) {
         double x = a.AsFloat(), y = b.AsFloat();
         EXPECT_TRUE(x == y || std::fabs(x - y) <= std::fabs(x) * 1e-15) << a.AsString() << " became " << b.AsString();
         if (a.DataType == TFieldType::ftLargeint && b.DataType == TFieldType::ftLargeint)
