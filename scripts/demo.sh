@@ -86,13 +86,13 @@ compare() {
 }
 echo
 echo "==== values on both sides"
-# NUMERIC columns become DOUBLE (SQLite holds them as floating point too), so the sums
-# are compared to the cent and every single total as written.
+# NUMERIC(10,2) columns become DECIMAL(10,2): every total is compared to the cent, as
+# DB2 writes a DECIMAL(10,2) and SQLite a float of that value.
 compare "sum of Invoice.Total" \
   "$(sqlite3 "$work/chinook.sqlite" 'select printf("%.2f", sum(Total)) from Invoice')" \
-  "$(db2_query 'select round(sum("Total")::numeric, 2) from "Invoice"')"
+  "$(db2_query 'select sum("Total") from "Invoice"')"
 compare "Invoice totals (md5 of all)" \
-  "$(sqlite3 "$work/chinook.sqlite" 'select Total from Invoice order by InvoiceId' | md5sum)" \
+  "$(sqlite3 "$work/chinook.sqlite" 'select printf("%.2f", Total) from Invoice order by InvoiceId' | md5sum)" \
   "$(db2_query 'select "Total" from "Invoice" order by "InvoiceId"' | md5sum)"
 compare "Invoice dates (md5 of all)" \
   "$(sqlite3 "$work/chinook.sqlite" 'select InvoiceDate from Invoice order by InvoiceId' | md5sum)" \
@@ -103,6 +103,22 @@ compare "Artist names (md5 of all)" \
 compare "a non-ASCII artist" \
   "$(sqlite3 "$work/chinook.sqlite" "select Name from Artist where ArtistId = 18")" \
   "$(db2_query 'select "Name" from "Artist" where "ArtistId" = 18')"
+echo
+echo "==== keys, indexes and foreign keys in DB2's catalogue"
+db2_query "select tabname || ': primary key (' || string_agg(colname, ', ' order by keyseq) || ')'
+             || case when bool_or(identity = 'Y') then ', identity' else '' end
+           from syscat.columns where tabschema = '${FERROVAN_TEST_DB2_USER^^}' and keyseq is not null group by tabname order by tabname"
+db2_query "select tabname || ': index ' || indname || case uniquerule when 'U' then ' (unique)' else '' end
+             || ' on ' || colnames
+           from syscat.indexes where tabschema = '${FERROVAN_TEST_DB2_USER^^}' and uniquerule <> 'P' order by tabname, indname"
+db2_query "select tabname || ': foreign key ' || constname || ' to ' || reftabname
+           from syscat.references where tabschema = '${FERROVAN_TEST_DB2_USER^^}' order by tabname, constname"
+fks=$(db2_query "select count(*) from syscat.references where tabschema = '${FERROVAN_TEST_DB2_USER^^}'")
+expected_fks=0
+for t in $tables; do
+  expected_fks=$((expected_fks + $(sqlite3 "$work/chinook.sqlite" "select count(distinct id) from pragma_foreign_key_list('$t')")))
+done
+compare "foreign keys (count)" "$expected_fks" "$fks"
 echo
 echo "ferrovan exit code: $code"
 echo "The DB2 test server keeps running on 127.0.0.1:$port; stop it with: scripts/demo.sh stop"
