@@ -208,6 +208,10 @@ public:
   TFieldType DataType = TFieldType::ftUnknown;
   int Size = 0;       // characters or bytes for text and binary types; scale for ftBCD/ftFMTBcd
   int Precision = 0;  // digits for ftBCD/ftFMTBcd, 0 when unknown
+  // The type the column was declared with, as the back end reports it ("decimal(10,2)"
+  // for a column read straight from a table); empty for an expression, or when the back
+  // end does not say.
+  std::string DeclaredType;
 
   bool IsNull() const { return FKind == TValueKind::Null; }
   TValueKind ValueKind() const { return FKind; }

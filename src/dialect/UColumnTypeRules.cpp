@@ -1,6 +1,8 @@
 #include "dialect/UColumnTypeRules.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -294,4 +296,107 @@ TColumnTypeChoice ChooseDB2ColumnType(const std::string& declaredType, const TCo
       return choice;
   }
   return choice;
+}
+
+// ---------------------------------------------------------------------------
+// The value-by-value twin of the profile query (TSqliteDBDictionary::ColumnProfileSql):
+// each rule below is one of its expressions, so a query's columns get the types a
+// table's columns would.
+
+namespace {
+
+// SQLite's trim(x): blanks only.
+std::string_view TrimBlanks(std::string_view s) {
+  size_t first = s.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(' ') - first + 1);
+}
+
+// A text the destination reads as a number: digits, a point, a sign, an exponent.
+bool IsNumericText(std::string_view text) {
+  std::string_view t = TrimBlanks(text);
+  if (t.empty()) return false;
+  bool digit = false;
+  for (char c : t) {
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (c != '.' && c != 'e' && c != 'E' && c != '+' && c != '-')
+      return false;
+  }
+  return digit;
+}
+
+// cast(text as real): the longest number at the start, 0 when there is none.
+double RealOf(std::string_view text) {
+  std::string_view t = TrimBlanks(text);
+  if (!t.empty() && t.front() == '+') t.remove_prefix(1);
+  double value = 0;
+  std::errc error = std::from_chars(t.data(), t.data() + t.size(), value).ec;
+  if (error == std::errc::result_out_of_range)
+    return t.find("e-") != std::string_view::npos || t.find("E-") != std::string_view::npos ? 0.0 : HUGE_VAL;
+  return error == std::errc() ? value : 0.0;
+}
+
+// Digits before the point of a number: none below 1, "too many" from 1e18 on.
+int IntegerDigitsOf(double value) {
+  double a = std::fabs(value);
+  if (a < 1) return 0;
+  if (a >= 1e18) return 99;
+  return static_cast<int>(IntToStr(static_cast<int64_t>(a)).size());
+}
+
+// Digits after the point as the number is written, trailing zeros left out; an exponent
+// makes it "too many".
+int ScaleOf(std::string_view text) {
+  for (char c : text)
+    if (c == 'e' || c == 'E') return 99;
+  std::string_view t = TrimBlanks(text);
+  size_t point = t.find('.');
+  if (point == std::string_view::npos) return 0;
+  size_t last = t.find_last_not_of('0');
+  size_t kept = last == std::string_view::npos ? 0 : last + 1;
+  return static_cast<int>(kept) - static_cast<int>(point + 1);
+}
+
+}  // namespace
+
+void AddToProfile(TColumnProfile& p, TValueKind kind, const std::string& text) {
+  if (kind == TValueKind::Null) {
+    ++p.Nulls;
+    return;
+  }
+  p.MaxBytes = std::max<int64_t>(p.MaxBytes, static_cast<int64_t>(text.size()));
+  switch (kind) {
+    case TValueKind::Integer: {
+      int64_t value = 0;
+      if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) value = 0;
+      p.MinInteger = p.Integers == 0 ? value : std::min(p.MinInteger, value);
+      p.MaxInteger = p.Integers == 0 ? value : std::max(p.MaxInteger, value);
+      ++p.Integers;
+      size_t digits = text.find_first_not_of('-');
+      p.MaxIntegerDigits =
+          std::max(p.MaxIntegerDigits, static_cast<int>(digits == std::string::npos ? 0 : text.size() - digits));
+      return;
+    }
+    case TValueKind::Float:
+      ++p.Reals;
+      p.MaxIntegerDigits = std::max(p.MaxIntegerDigits, IntegerDigitsOf(RealOf(text)));
+      p.MaxScale = std::max(p.MaxScale, ScaleOf(text));
+      return;
+    case TValueKind::Bytes:
+      ++p.Blobs;
+      return;
+    case TValueKind::Text:
+    case TValueKind::DateTime:
+    case TValueKind::Null:
+      break;
+  }
+  ++p.Texts;
+  if (CharCount(text) > 10) ++p.TextsLongerThanDate;
+  if (!IsNumericText(text)) {
+    ++p.NonNumericTexts;
+    return;
+  }
+  p.MaxIntegerDigits = std::max(p.MaxIntegerDigits, IntegerDigitsOf(RealOf(text)));
+  p.MaxScale = std::max(p.MaxScale, ScaleOf(text));
 }

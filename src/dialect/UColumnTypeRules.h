@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dac/UDataAccess.h"
 #include "dialect/UTableInfo.h"
 
 // The type a SQLite column gets in a DB2 table created from it.
@@ -20,6 +21,12 @@ std::string SqliteAffinity(const std::string& declaredType);
 // or a foreign key, so it must not become a LOB.
 TColumnTypeChoice ChooseDB2ColumnType(const std::string& declaredType, const TColumnProfile* profile,
                                       bool indexed = false);
+
+// Counts one value into profile as TDBDictionary::GetColumnProfiles counts the values of a
+// SQLite table, for values read one at a time (a query's rows). kind is how the value is
+// held; text is its text (an integer's or a float's as a reader hands it out) or its
+// bytes. A date or time value counts as the text it is written as.
+void AddToProfile(TColumnProfile& profile, TValueKind kind, const std::string& text);
 
 // DB2's limits that the choice keeps to.
 namespace db2_limits {

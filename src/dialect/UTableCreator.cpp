@@ -237,7 +237,9 @@ void TCreateTableCommand::Propose() {
     // Every source column needs a column of its own: the columns are mapped by position.
     std::string unique = name;
     for (int n = 2; Fields.IndexOfName(unique) >= 0; ++n) unique = name + "_" + IntToStr(n);
-    Fields.SetValue(unique, Creator->DefaultDataType);
+    size_t at = static_cast<size_t>(i);
+    bool typed = at < Helper->FieldNameTypes.size() && !Helper->FieldNameTypes[at].empty();
+    Fields.SetValue(unique, typed ? Helper->FieldNameTypes[at] : Creator->DefaultDataType);
   }
 }
 

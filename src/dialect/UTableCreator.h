@@ -115,6 +115,9 @@ class TTableCreateHelper {
   std::string Schema;      // where the table goes; empty: the connection's current schema
   TStringList FieldTypes;  // name=destination type
   TStringList FieldNames;
+  // The destination type of each entry of FieldNames, in its order; a missing or empty
+  // one: the creator's default type.
+  std::vector<std::string> FieldNameTypes;
 
   // FieldTypes := each name=type of columns with the type mapped from sourceKind to
   // destKind; a type that maps to nothing leaves its column out.
@@ -199,8 +202,9 @@ class TCreateTableCommand {
   TCreateTableCommand(TTableCreator* creator, TTableCreateHelper* helper) : Creator(creator), Helper(helper) {}
 
   // TableName := MakeTableName of the helper's table name; Fields := the helper's
-  // mapped types, or else its field names with the creator's default type (an empty
-  // name becomes Field_<position>, a repeated one gets _2, _3, ... until it is unique).
+  // mapped types, or else its field names with their FieldNameTypes or the creator's
+  // default type (an empty name becomes Field_<position>, a repeated one gets _2, _3,
+  // ... until it is unique).
   void Propose();
   // The proposal as a definition: no keys, no indexes, all columns nullable.
   std::unique_ptr<TTableInfo> ProposedTableInfo() const;

@@ -118,6 +118,7 @@ bool TFilterDataReader::IsNull(int index) const { return FReader->IsNull(index);
 std::string TFilterDataReader::GetBytes(int index) const { return FReader->GetBytes(index); }
 TFieldType TFilterDataReader::GetFieldType(int index) const { return FReader->GetFieldType(index); }
 TValueKind TFilterDataReader::GetValueKind(int index) const { return FReader->GetValueKind(index); }
+std::string TFilterDataReader::GetDeclaredType(int index) const { return FReader->GetDeclaredType(index); }
 
 // --- TPartRowDataReader
 
@@ -178,6 +179,9 @@ bool TPartColumnDataReader::IsNull(int index) const { return FReader->IsNull(Inn
 std::string TPartColumnDataReader::GetBytes(int index) const { return FReader->GetBytes(InnerIndex(index)); }
 TFieldType TPartColumnDataReader::GetFieldType(int index) const { return FReader->GetFieldType(InnerIndex(index)); }
 TValueKind TPartColumnDataReader::GetValueKind(int index) const { return FReader->GetValueKind(InnerIndex(index)); }
+std::string TPartColumnDataReader::GetDeclaredType(int index) const {
+  return FReader->GetDeclaredType(InnerIndex(index));
+}
 void TPartColumnDataReader::SaveBlobToFile(int index, const std::string& fileName) const {
   FReader->SaveBlobToFile(InnerIndex(index), fileName);
 }

@@ -54,6 +54,9 @@ class TDataReader {
   virtual TFieldType GetFieldType(int index) const = 0;
   // How the current value is held; SQLite may hold text in an INTEGER or DATE column.
   virtual TValueKind GetValueKind(int index) const = 0;
+  // The type column index was declared with, as the data-access layer reports it; empty
+  // for an expression, or when the source does not say.
+  virtual std::string GetDeclaredType(int /*index*/) const { return std::string(); }
 
  protected:
   int Tag = 0;
@@ -124,6 +127,7 @@ class TFilterDataReader : public TDataReader {
   std::string GetBytes(int index) const override;
   TFieldType GetFieldType(int index) const override;
   TValueKind GetValueKind(int index) const override;
+  std::string GetDeclaredType(int index) const override;
 
   TDataReader* Reader() const { return FReader; }
 
@@ -176,6 +180,7 @@ class TPartColumnDataReader : public TFilterDataReader {
   std::string GetBytes(int index) const override;
   TFieldType GetFieldType(int index) const override;
   TValueKind GetValueKind(int index) const override;
+  std::string GetDeclaredType(int index) const override;
   // Mapped like every other index, so the bytes saved are those of the column the
   // caller sees.
   void SaveBlobToFile(int index, const std::string& fileName) const override;

@@ -226,6 +226,8 @@ TFieldType TUniDBReader::GetFieldType(int index) const { return Field(index).Dat
 
 TValueKind TUniDBReader::GetValueKind(int index) const { return Field(index).ValueKind(); }
 
+std::string TUniDBReader::GetDeclaredType(int index) const { return Field(index).DeclaredType; }
+
 bool TUniDBReader::IsClob(int index) const {
   TFieldType type = GetFieldType(index);
   return type == TFieldType::ftMemo || type == TFieldType::ftOraClob;

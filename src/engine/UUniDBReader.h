@@ -50,6 +50,7 @@ class TUniDBReader : public TDBReader {
   std::string GetBytes(int index) const override;
   TFieldType GetFieldType(int index) const override;
   TValueKind GetValueKind(int index) const override;
+  std::string GetDeclaredType(int index) const override;
   // ftMemo, ftOraClob.
   bool IsClob(int index) const override;
   // ftBlob, ftOraBlob.

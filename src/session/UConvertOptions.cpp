@@ -2,6 +2,7 @@
 
 #include "base/UExceptions.h"
 #include "base/UIniFile.h"
+#include "dialect/UColumnTypeRules.h"
 #include "engine/UDataReader.h"
 #include "session/UMyIniFile.h"
 #include "session/USessionValues.h"
@@ -170,6 +171,27 @@ void TSourceOptions::LoadPreview() {
     Reader->Next();
   }
   if (!PreviewRows.empty()) SampleRow = *PreviewRows.front();
+}
+
+TSourceSample TSourceOptions::SampleColumns(int64_t rowLimit) {
+  TSourceSample sample;
+  ConfigReader();
+  TReaderCloser closer(*Reader);
+  Reader->Open();
+  int count = Reader->GetColumnCount();
+  for (int i = 0; i < count; ++i) {
+    TSourceSample::TColumn column;
+    column.Name = Reader->GetColumnName(i);
+    column.DeclaredType = Reader->GetDeclaredType(i);
+    sample.Columns.push_back(std::move(column));
+  }
+  for (; Reader->HasData() && sample.Rows < rowLimit; Reader->Next(), ++sample.Rows)
+    for (int i = 0; i < count; ++i) {
+      TValueKind kind = Reader->IsNull(i) ? TValueKind::Null : Reader->GetValueKind(i);
+      AddToProfile(sample.Columns[static_cast<size_t>(i)].Profile, kind, Reader->GetBytes(i));
+    }
+  sample.More = Reader->HasData();
+  return sample;
 }
 
 const std::string& TSourceOptions::GetPreviewValue(int row, int column) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/UStrings.h"
+#include "dialect/UTableInfo.h"
 
 class TDataReader;
 class TDBReader;
@@ -61,6 +62,18 @@ class TConvertRowsSelectOptions : public TDataConvertModel {
   int64_t SkipRows = 0;
 };
 
+// What the first rows of a source say of its columns, for proposing a table to hold them.
+struct TSourceSample {
+  struct TColumn {
+    std::string Name;
+    std::string DeclaredType;  // empty when the source declares none (an expression)
+    TColumnProfile Profile;    // of the rows read
+  };
+  std::vector<TColumn> Columns;
+  int64_t Rows = 0;   // rows read
+  bool More = false;  // rows were left unread
+};
+
 // What is read: the rows, the columns, and the caches of the source's fields.
 class TSourceOptions : public TDataConvertModel {
  public:
@@ -101,6 +114,10 @@ class TSourceOptions : public TDataConvertModel {
   // ClearFields; FieldNames and up to PreviewRowLimit rows of value texts from Reader;
   // SampleRow a copy of the first row. Reader is closed again, also on errors.
   void LoadPreview();
+
+  // ConfigReader; each column's name and declared type, and what the values of up to
+  // rowLimit rows hold. Reader is closed again, also on errors.
+  TSourceSample SampleColumns(int64_t rowLimit);
 
   int GetPreviewRowCount() const { return static_cast<int>(PreviewRows.size()); }
   const std::string& GetPreviewValue(int row, int column) const;

@@ -82,7 +82,6 @@ def main():
         if text_of(name_box) != "Invoice":
             fail("the proposed table name is %r" % text_of(name_box))
         set_text(name_box, TABLE)
-        screenshot("create-table-dialog.png", dialog)
         act(find(dialog, pyatspi.ROLE_PAGE_TAB, "Sql"), "Press")
         editor = wait_for("the \"Sql\" editor", lambda: labelled(dialog, pyatspi.ROLE_TEXT, "Sql"))
         ddl = wait_for("the statement of the new name", lambda: TABLE in text_of(editor) and text_of(editor))
@@ -119,7 +118,8 @@ def main():
         # The same session from the command line, into a second table made by the same statement.
         create = os.path.join(work, "create.sql")
         with open(create, "w") as f:
-            f.write(ddl.replace('"%s"' % TABLE, '"%s"' % SECOND))
+            # The names of the table's indexes and constraints carry its name too.
+            f.write(ddl.replace(TABLE, SECOND))
         ferrovan("dest_sql=" + create)
         copy = os.path.join(work, "invoice-cli.uld")
         with open(session) as f:

@@ -321,6 +321,13 @@ TEST(CreateTableCommand, ProposesQueryFieldsWithUniqueNamesAndTheDefaultType) {
   EXPECT_EQ(Joined(command.Fields),
             "Field_0=varchar(255)|a=varchar(255)|A_2=varchar(255)|a_3=varchar(255)|Field_0_2=varchar(255)|"
             "b=varchar(255)");
+
+  // Types chosen for the fields stay with their places through the renaming; one not
+  // chosen is the default.
+  helper.FieldNameTypes = {"INTEGER", "", "DOUBLE"};
+  command.Propose();
+  EXPECT_EQ(Joined(command.Fields),
+            "Field_0=INTEGER|a=varchar(255)|A_2=DOUBLE|a_3=varchar(255)|Field_0_2=varchar(255)|b=varchar(255)");
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include "dac/UDataAccess.h"
 #include "dialect/DialectTestSupport.h"
+#include "dialect/UDBDictionary.h"
 #include "engine/UDataReader.h"
 #include "session/UConvertOptions.h"
 #include "sqlite/USqliteConvertObjectFactory.h"
@@ -24,11 +25,12 @@ class TTableOnlySourceOptions : public TSourceOptions {
   void ConfigReader() override {
     ++ConfigCount;
     Reader->SetSchemaName("");
-    Reader->SetTableName(Table);
-    Reader->SetSql("");
+    Reader->SetTableName(Sql.empty() ? Table : "");
+    Reader->SetSql(Sql);
   }
   TConvertObjectFactory* Factory;
   std::string Table;
+  std::string Sql;  // read instead of the table when set
   int ConfigCount = 0;
 };
 
@@ -156,6 +158,59 @@ TEST_F(SourceOptionsReader, LoadPreviewTakesTenRows) {
   EXPECT_EQ(options.GetPreviewRowCount(), 0);
   EXPECT_TRUE(options.SampleRow.Empty());
   EXPECT_EQ(options.FieldNames.CommaText(), "id,name,note");
+}
+
+// A query's columns are typed from its values read one at a time, the table's from one
+// aggregate query: both must count alike, or the same values would get other types.
+TEST_F(SourceOptionsReader, ASampleCountsTheValuesAsTheTableProfileDoes) {
+  File.Exec("create table v (mixed, r real, d decimal(10,2))");
+  File.Exec(
+      "insert into v values (-128, 12.5, 3), (3000000000, 1e-05, 10.25), (-9223372036854775808, 1e20, null),"
+      " ('abc', -0.75, '7.5'), (' 12.340 ', 123456.0, 'n/a'), ('+7', 0.1, 1234567.891), ('.5', null, -2),"
+      " ('1e3', 5.0, 0), ('\u00e9\u20ac', 2.5, 1), (x'010203', 1.0, 1), (null, 1.0, 1), ('2024-01-02 10:00', 1.0, 1),"
+      " ('', 1.0, 1), ('-0.50', 1.0, 1), ('9999999999999999999', 1.0, 1)");
+  const std::vector<std::string> names = {"mixed", "r", "d"};
+  std::vector<TColumnProfile> expected = File.Factory.Dictionary()->GetColumnProfiles("", "v", names);
+  TTableOnlySourceOptions options(&Convert, "v");
+  TSourceSample sample = options.SampleColumns(1000);
+  EXPECT_EQ(sample.Rows, 15);
+  EXPECT_FALSE(sample.More);
+  EXPECT_FALSE(File.Factory.Connection()->InTransaction()) << "the reader is closed again";
+  ASSERT_EQ(sample.Columns.size(), names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    const TColumnProfile& a = sample.Columns[i].Profile;
+    const TColumnProfile& e = expected[i];
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(sample.Columns[i].Name, names[i]);
+    EXPECT_EQ(a.Integers, e.Integers);
+    EXPECT_EQ(a.Reals, e.Reals);
+    EXPECT_EQ(a.Texts, e.Texts);
+    EXPECT_EQ(a.Blobs, e.Blobs);
+    EXPECT_EQ(a.Nulls, e.Nulls);
+    EXPECT_EQ(a.MinInteger, e.MinInteger);
+    EXPECT_EQ(a.MaxInteger, e.MaxInteger);
+    EXPECT_EQ(a.NonNumericTexts, e.NonNumericTexts);
+    EXPECT_EQ(a.MaxIntegerDigits, e.MaxIntegerDigits);
+    EXPECT_EQ(a.MaxScale, e.MaxScale);
+    EXPECT_EQ(a.TextsLongerThanDate, e.TextsLongerThanDate);
+    // SQLite writes a float as "5.0" where the reader writes "5": lengths of floats differ.
+    if (e.Reals == 0) EXPECT_EQ(a.MaxBytes, e.MaxBytes);
+  }
+  EXPECT_EQ(sample.Columns[0].DeclaredType, "");
+  EXPECT_EQ(sample.Columns[2].DeclaredType, "decimal(10,2)");
+
+  // A query: expressions declare nothing; the sample stops at its limit.
+  options.Sql = "select d, d * 2 as twice, 'x' as lit from v";
+  sample = options.SampleColumns(2);
+  EXPECT_EQ(sample.Rows, 2);
+  EXPECT_TRUE(sample.More);
+  ASSERT_EQ(sample.Columns.size(), 3u);
+  EXPECT_EQ(sample.Columns[0].DeclaredType, "decimal(10,2)");
+  EXPECT_EQ(sample.Columns[1].DeclaredType, "");
+  EXPECT_EQ(sample.Columns[1].Name, "twice");
+  EXPECT_EQ(sample.Columns[1].Profile.Integers + sample.Columns[1].Profile.Reals, 2);
+  EXPECT_EQ(sample.Columns[2].Profile.Texts, 2);
+  EXPECT_FALSE(File.Factory.Connection()->InTransaction());
 }
 
 }  // namespace

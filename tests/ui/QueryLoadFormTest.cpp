@@ -165,18 +165,18 @@ class QueryLoadFormTest : public QObject {
       spoken << grid->tableInterface()->cellAt(r, TMapController::colInclude)->text(QAccessible::Name);
     QCOMPARE(spoken.join(" / "), QString("Include id / Include name / Include born"));
     QCOMPARE(w.Source().ItemName, std::string("Data"));
-    // A query has no table to read types from: the dialog proposes its field names.
+    // The dialog proposes the query's fields, typed as the table's columns they come from.
     QStringList proposed;
     QString proposedName;
     w.Form->QueryConfiguration()->TableDest()->ShowCreateTableDialog = [&](TCreateTableDlg& dialog) {
       proposedName = dialog.edtTableName->text();
       for (int r = 0; r < dialog.grdColumns->rowCount(); ++r)
-        proposed << dialog.grdColumns->item(r, TCreateTableDlg::colName)->text();
+        proposed << QString::fromStdString(dialog.RowName(r) + " " + dialog.RowType(r));
       return false;
     };
     w.Click("btnNewTable");
     QCOMPARE(proposedName, QString("Data"));
-    QCOMPARE(proposed.join(" / "), QString("id / name / born"));
+    QCOMPARE(proposed.join(" / "), QString("id INTEGER / name CLOB(1048576) / born CLOB(1048576)"));
     auto* preview = w.Find<QTableWidget>("grdPreview");
     QCOMPARE(preview->rowCount(), 2);
     QCOMPARE(preview->item(1, 2)->text(), QString("Bo"));
@@ -191,6 +191,31 @@ class QueryLoadFormTest : public QObject {
     QCOMPARE(w.Find<QPlainTextEdit>("edtSql")->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     w.Click("btnWrap");
     QCOMPARE(w.Find<QPlainTextEdit>("edtSql")->lineWrapMode(), QPlainTextEdit::NoWrap);
+  }
+
+  // Each result column gets the type of the table column it comes from, or else the type
+  // its values need; names stay as the query gives them, made unique.
+  void AQuerysColumnsAreProposedWithTheTypesTheyHold() {
+    TWindow w;
+    RunSqliteScript(w.SourceFile,
+                    "create table products (id integer primary key, price decimal(10,2), name varchar(40));"
+                    "insert into products values (1, 9.99, 'Pen'), (2, 12.5, 'Pad'), (3, 100, 'Ink');");
+    w.TypeSql("select id, price, name, price*2 as twice, 'x' as lit, id from products");
+    w.Click("btnGetFields");
+    QCOMPARE(J(w.Messages), QString());
+    QStringList proposed;
+    std::string notes = "unset";
+    w.Form->QueryConfiguration()->TableDest()->ShowCreateTableDialog = [&](TCreateTableDlg& dialog) {
+      for (int r = 0; r < dialog.grdColumns->rowCount(); ++r)
+        proposed << QString::fromStdString(dialog.RowName(r) + " " + dialog.RowType(r));
+      notes = dialog.NotesText();
+      return false;
+    };
+    w.Click("btnNewTable");
+    QCOMPARE(J(w.Messages), QString());
+    QCOMPARE(proposed.join(" / "), QString("id INTEGER / price DECIMAL(10,2) / name VARCHAR(40) / twice DOUBLE / "
+                                           "lit VARCHAR(255) / id_2 INTEGER"));
+    QCOMPARE(notes, std::string());
   }
 
   void ADestinationTableNamedDataIsChosenByGetFields() {
@@ -551,7 +576,7 @@ class QueryLoadFormTest : public QObject {
     wizard->QueryConfiguration()->TableDest()->ShowCreateTableDialog = [&](TCreateTableDlg& dialog) {
       proposedName = dialog.edtTableName->text();
       for (int r = 0; r < dialog.grdColumns->rowCount(); ++r)
-        proposed << dialog.grdColumns->item(r, TCreateTableDlg::colName)->text();
+        proposed << QString::fromStdString(dialog.RowName(r) + " " + dialog.RowType(r));
       dialog.edtTableName->setText(QString::fromStdString(created));
       dialog.Confirm();
       return dialog.result() == QDialog::Accepted;
@@ -562,7 +587,7 @@ class QueryLoadFormTest : public QObject {
     QCOMPARE(J(s.Messages), QString("Table created."));
     s.Messages.clear();
     QCOMPARE(proposedName, QString("Data"));
-    QCOMPARE(proposed.join(" / "), QString("PersonId / FullName"));
+    QCOMPARE(proposed.join(" / "), QString("PersonId INTEGER / FullName CLOB(1048576)"));
     QCOMPARE(setTable->findChild<QComboBox*>("cbbDestTable")->currentText(), QString::fromStdString(created));
 
     setTable->btnNext->click();

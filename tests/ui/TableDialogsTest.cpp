@@ -2,6 +2,7 @@
 // server, through the real ODBC path: creating the destination table, View Data, Save
 // to Sql (its script loaded by the command line), Save Session, and the messages that
 // refuse an input.
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
-#include <QAccessible>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +22,8 @@
 #include "base/USettingsStore.h"
 #include "db2/UDB2ConvertObjectFactory.h"
 #include "db2/UDB2TableCreator.h"
+#include "dialect/UDBDictionary.h"
+#include "dialect/UTableCreator.h"
 #include "session/UConvertSession.h"
 #include "session/UDBConvertOptions.h"
 #include "session/USessionManager.h"
@@ -61,8 +63,9 @@ std::string LogonArgs(const std::string& sqliteFile) {
          " db2_port=" + TestEnv("FERROVAN_TEST_DB2_PORT");
 }
 
-// A table window over a SQLite file (a three-row "people" table, or Chinook), the DB2
-// test server as destination, the given DB2 tables dropped first.
+// A table window over a SQLite file (a three-row "people" table and what sourceSql
+// makes, or Chinook), the DB2 test server as destination, the given DB2 tables dropped
+// first and last.
 struct TWindow {
   TempDir Dir;
   std::string SourceFile = Dir.Path() + "/people.db";
@@ -74,14 +77,16 @@ struct TWindow {
   std::vector<std::string> Dropped;
   std::unique_ptr<TDBTableLoadForm> Form;
 
-  explicit TWindow(std::vector<std::string> dbTables, bool chinook = false) : Dropped(std::move(dbTables)) {
+  explicit TWindow(std::vector<std::string> dbTables, bool chinook = false, const std::string& sourceSql = "")
+      : Dropped(std::move(dbTables)) {
     if (chinook) {
       SourceFile = ChinookFile();
     } else {
       RunSqliteScript(SourceFile,
                       "create table people (Id integer, Name varchar(20), Born date);"
                       "insert into people values (1, 'Ann', '2001-02-03'), (2, 'Bo', '1999-12-31'),"
-                      " (3, 'Cy', '2010-07-04');");
+                      " (3, 'Cy', '2010-07-04');" +
+                          sourceSql);
     }
     Sides.Source->Connection()->Database = SourceFile;
     Sides.Source->Connection()->Connect();
@@ -114,6 +119,21 @@ struct TWindow {
   void DbScript(const std::string& sql) { RunScript(*Sides.Dest->Connection(), sql); }
   std::vector<std::string> DbRows(const std::string& sql) { return QueryRows(*Sides.Dest->Connection(), sql); }
   std::string Log() const { return Find<QPlainTextEdit>("memOutput")->toPlainText().toStdString(); }
+  std::string DestSchema() const { return Combo("cbbDestSchema")->currentText().toStdString(); }
+  // The statements a run that creates table would run (foreign keys aside), as the
+  // dialog writes them.
+  std::vector<std::string> DesignedSql(const std::string& table) {
+    TDBDictionary& dictionary = *Sides.Source->Dictionary();
+    auto structure = dictionary.GetTableStructure("", table);
+    std::vector<std::string> names;
+    for (const auto& column : structure->Columns) names.push_back(column.Name);
+    TCreateDestTableCommand command(Sides.Dest.get());
+    command.Design(*structure, dictionary.GetColumnProfiles("", table, names), table, DestSchema());
+    std::vector<std::string> statements;
+    TStringList planned = command.PlannedSql();
+    for (const auto& sql : planned.Strings()) statements.push_back(ReplaceAll(sql, "\r\n", "\n"));
+    return statements;
+  }
 
   // Clicks "Create New Table" and lets drive change the dialog before OK; whether the
   // dialog closed as confirmed.
@@ -131,6 +151,35 @@ struct TWindow {
 };
 
 const std::vector<std::string> PeopleRows = {"1|Ann|2001-02-03", "2|Bo|1999-12-31", "3|Cy|2010-07-04"};
+
+// Each row of the create-table grid: name, type, N(ot null) P(rimary key) A(uto
+// increment), index choice.
+std::vector<std::string> GridRows(TCreateTableDlg& d) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < d.grdColumns->rowCount(); ++r)
+    rows.push_back(d.RowName(r) + " " + d.RowType(r) + " " +
+                   (d.RowChecked(r, TCreateTableDlg::colNotNull) ? "N" : "-") +
+                   (d.RowChecked(r, TCreateTableDlg::colPrimaryKey) ? "P" : "-") +
+                   (d.RowChecked(r, TCreateTableDlg::colAutoIncrement) ? "A" : "-") + " " + d.RowIndex(r));
+  return rows;
+}
+
+std::string SqlOf(TCreateTableDlg& d) { return d.edtSql->toPlainText().toStdString(); }
+
+// Lower-case names throughout, a key of two columns against the column order, a unique
+// index of one column and a unique constraint of two, an index of two, a column without
+// a type, and values longer than declared; its orders are not in DB2.
+const char* LinesSql =
+    "create table td_orders (id integer primary key);"
+    "create table td_lines (order_no integer not null references td_orders (id), line_no integer not null,"
+    " sku text, qty tinyint not null, price decimal(10,2), label varchar(40), extra,"
+    " primary key (line_no, order_no), unique (order_no, qty));"
+    "create unique index td_lines_sku on td_lines (sku);"
+    "create index td_lines_price_label on td_lines (price, label);"
+    "insert into td_orders values (1), (2);"
+    "insert into td_lines values (1, 1, 'A-1', 2, 9.99, 'short', 7),"
+    " (1, 2, 'A-2', 1, 1234.5, substr(replace(hex(zeroblob(150)), '0', 'x'), 1, 300), 8),"
+    " (2, 1, null, 3, null, null, null);";
 
 }  // namespace
 
@@ -256,7 +305,7 @@ class TableDialogsTest : public QObject {
     QCOMPARE(J(w.Messages), QString::fromStdString(message.toStdString()));
   }
 
-  void TheCreateTableGridKeepsOneKeyOnANotNullColumn() {
+  void TheCreateTableGridKeysNotNullColumnsAndEveryTickJoinsTheKey() {
     TDB2TableCreator creator;
     TCreateTableDlg dialog(&creator);
     TStringList fields;
@@ -274,9 +323,11 @@ class TableDialogsTest : public QObject {
     QCOMPARE(flags(), QString("NP- --- --- "));
     dialog.SetRowChecked(2, TCreateTableDlg::colAutoIncrement, true);
     dialog.SetRowChecked(2, TCreateTableDlg::colPrimaryKey, true);
-    QCOMPARE(flags(), QString("N-- --- NPA "));
+    QCOMPARE(flags(), QString("NP- --- NPA "));
+    QVERIFY2(SqlOf(dialog).find("PRIMARY KEY (\"a\", \"c\")") != std::string::npos, SqlOf(dialog).c_str());
     dialog.SetRowChecked(2, TCreateTableDlg::colNotNull, false);
-    QCOMPARE(flags(), QString("N-- --- --- "));
+    QCOMPARE(flags(), QString("NP- --- --- "));
+    QVERIFY2(SqlOf(dialog).find("PRIMARY KEY (\"a\")") != std::string::npos, SqlOf(dialog).c_str());
 
     dialog.grdColumns->setCurrentCell(0, TCreateTableDlg::colName);
     dialog.btnInsertColumn->click();
@@ -323,16 +374,20 @@ class TableDialogsTest : public QObject {
     TWindow w({"TD_PEOPLE"});
     w.Combo("cbbSourceTable")->setCurrentText("people");
     std::string proposedName, proposedTypes, shownSql;
+    bool notesShown = true;
     QVERIFY(w.CreateTable([&](TCreateTableDlg& d) {
       proposedName = d.TableName();
       for (int r = 0; r < d.grdColumns->rowCount(); ++r) proposedTypes += d.RowName(r) + " " + d.RowType(r) + ",";
+      notesShown = !d.edtNotes->isHidden();
       d.edtTableName->setText("TD_PEOPLE");
       shownSql = d.edtSql->toPlainText().toStdString();
     }));
     QCOMPARE(proposedName, std::string("people"));
-    QCOMPARE(proposedTypes, std::string("Id integer,Name varchar(255),Born date,"));
+    // The declared types, sized: a run would create the same.
+    QCOMPARE(proposedTypes, std::string("Id INTEGER,Name VARCHAR(20),Born DATE,"));
+    QVERIFY(!notesShown);
     QVERIFY2(
-        shownSql.find("\"TD_PEOPLE\" (\n\"Id\" integer,\n\"Name\" varchar(255),\n\"Born\" date)") != std::string::npos,
+        shownSql.find("\"TD_PEOPLE\" (\n\"Id\" INTEGER,\n\"Name\" VARCHAR(20),\n\"Born\" DATE)") != std::string::npos,
         shownSql.c_str());
     QCOMPARE(J(w.Messages), QString("Table created."));
     QCOMPARE(w.Combo("cbbDestTable")->currentText(), QString("TD_PEOPLE"));
@@ -340,6 +395,191 @@ class TableDialogsTest : public QObject {
 
     w.Click("btnConvert");
     QCOMPARE(J(w.DbRows("select \"Id\", \"Name\", \"Born\" from \"TD_PEOPLE\" order by 1")), J(PeopleRows));
+  }
+
+  // The dialog proposes what a run that creates the table would create, statement for
+  // statement; DB2 then holds the types, null rules and key the proposal shows.
+  void AWholeTableIsProposedAsARunWouldCreateIt() {
+    // Mixed case for the table made: the test server keeps that as written in its catalogue.
+    TWindow w({"td_lines", "TD_Lines"}, false, LinesSql);
+    w.Combo("cbbSourceTable")->setCurrentText("td_lines");
+    std::vector<std::string> designed = w.DesignedSql("td_lines");
+    std::vector<std::string> proposed, grid;
+    std::string sql, notes;
+    QVERIFY(w.CreateTable([&](TCreateTableDlg& d) {
+      sql = SqlOf(d);
+      proposed = TUniScript::SplitStatements(sql);
+      grid = GridRows(d);
+      notes = d.NotesText();
+      if (const char* shots = std::getenv("FERROVAN_UI_SCREENSHOTS")) {
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QVERIFY(d.grab().save(QString(shots) + "/create-table-dialog.png"));
+        d.hide();
+      }
+      d.edtTableName->setText("TD_Lines");
+    }));
+    QCOMPARE(J(proposed), J(designed));
+    QCOMPARE(J(grid), QString("order_no INTEGER NP- No / line_no INTEGER NP- No / sku VARCHAR(255) --- Yes (Unique) / "
+                              "qty SMALLINT N-- No / price DECIMAL(10,2) --- No / label VARCHAR(300) --- No / "
+                              "extra INTEGER --- No"));
+    // The parent of its foreign key is not in DB2: said, and written out but not run.
+    QVERIFY2(notes.find("\"td_orders\" is not in") != std::string::npos, notes.c_str());
+    QVERIFY2(sql.find("\n-- alter table ") != std::string::npos, sql.c_str());
+    QCOMPARE(J(w.Messages), QString("Table created."));
+    QCOMPARE(w.Combo("cbbDestTable")->currentText(), QString("TD_Lines"));
+    QCOMPARE(J(w.DbRows("select typename, length, scale, nulls, keyseq from syscat.columns"
+                        " where tabname = 'TD_Lines' order by colno")),
+             QString("INTEGER|4|0|N|2 / INTEGER|4|0|N|1 / VARCHAR|255|0|Y|<null> / SMALLINT|2|0|N|<null> / "
+                     "DECIMAL|10|2|Y|<null> / VARCHAR|300|0|Y|<null> / INTEGER|4|0|Y|<null>"));
+    // The unique index and the unique constraint came with it.
+    w.DbScript("insert into \"TD_Lines\" (\"order_no\", \"line_no\", \"sku\", \"qty\") values (1, 1, 'A', 1)");
+    for (const char* duplicate : {"(1, 2, 'A', 2)", "(1, 3, 'B', 1)"}) {
+      bool refused = false;
+      try {
+        w.DbScript(std::string("insert into \"TD_Lines\" (\"order_no\", \"line_no\", \"sku\", \"qty\") values ") +
+                   duplicate);
+      } catch (const EDatabaseError&) {
+        refused = true;
+      }
+      QVERIFY2(refused, duplicate);
+    }
+  }
+
+  // A foreign key goes with the table when DB2 can take it now: its parent is there, or
+  // it is the table itself.
+  void ForeignKeysGoWithTheTableWhenTheirParentIsInDB2() {
+    TWindow w({"Td_Pet", "td_pet", "Td_Owner"}, false,
+              "create table \"Td_Owner\" (\"OwnerId\" integer primary key, name text);"
+              "create table td_vet (id integer primary key);"
+              "create table td_pet (id integer primary key, owner_id integer references \"Td_Owner\" (\"OwnerId\"),"
+              " vet_id integer references td_vet (id), \"Parent\" integer references td_pet (id));"
+              "insert into \"Td_Owner\" values (1, 'Ann');"
+              "insert into td_pet values (1, 1, null, null), (2, 1, null, 1);");
+    w.DbScript("create table \"Td_Owner\" (\"OwnerId\" integer not null primary key)");
+    w.Combo("cbbSourceTable")->setCurrentText("td_pet");
+    std::string before, after, notes;
+    QVERIFY(w.CreateTable([&](TCreateTableDlg& d) {
+      before = SqlOf(d);
+      notes = d.NotesText();
+      d.edtTableName->setText("Td_Pet");
+      after = SqlOf(d);
+    }));
+    auto statementWith = [](const std::string& sql, const std::string& part) {
+      for (const auto& statement : TUniScript::SplitStatements(sql))
+        if (statement.find(part) != std::string::npos && statement.rfind("alter table ", 0) == 0) return true;
+      return false;
+    };
+    QVERIFY2(statementWith(before, "\"Td_Owner\" (\"OwnerId\")"), before.c_str());
+    QVERIFY2(statementWith(before, "\"td_pet\" (\"id\")"), before.c_str());
+    QVERIFY2(!statementWith(before, "td_vet"), before.c_str());
+    QVERIFY2(before.find("\n-- alter table ") != std::string::npos && before.find("td_vet") != std::string::npos,
+             before.c_str());
+    QVERIFY2(notes.find("\"td_vet\" is not in") != std::string::npos, notes.c_str());
+    QVERIFY2(notes.find("restart it with 3") != std::string::npos, notes.c_str());
+    // Renamed, the table refers to itself under its new name.
+    QVERIFY2(statementWith(after, "\"Td_Pet\" (\"id\")") && !statementWith(after, "\"td_pet\""), after.c_str());
+    QCOMPARE(J(w.Messages), QString("Table created."));
+
+    auto refused = [&](const std::string& values) {
+      try {
+        w.DbScript("insert into \"Td_Pet\" (\"id\", \"owner_id\", \"Parent\") values " + values);
+      } catch (const EDatabaseError&) {
+        return true;
+      }
+      return false;
+    };
+    QVERIFY(refused("(1, 99, null)"));
+    w.DbScript("insert into \"Td_Owner\" values (1)");
+    QVERIFY(!refused("(1, 1, null)"));
+    QVERIFY(refused("(2, 1, 5)"));
+    QVERIFY(!refused("(2, 1, 1)"));
+  }
+
+  // What the grid cannot show (a key's order, indexes of several columns, foreign keys)
+  // follows the grid: renamed columns and table, a deleted column, a changed index.
+  void TheProposalsStatementsFollowTheGrid() {
+    TDB2TableCreator creator;
+    TCreateTableDlg d(&creator);
+    d.Schema = "S";
+    TTableInfo design;
+    design.TableName = "t";
+    design.Schema = "S";
+    design.AddField("a", "INTEGER", "true");
+    design.AddField("b", "INTEGER", "true");
+    design.AddField("c", "VARCHAR(10)");
+    design.AddField("d", "CLOB(1048576)");
+    design.KeyColumns = {"b", "a"};
+    design.TableIndexes = {
+        {"t_c", true, false, {"c"}}, {"t_b_c", false, false, {"b", "c"}}, {"UQ_t_1", true, true, {"a", "b"}}};
+    design.ForeignKeys = {{"FK_t_1", {"c", "a"}, "S", "t", {"b", "a"}, ""}};
+    TStringList notes;
+    notes.Add("one note");
+    d.SetDesign(design, notes, {{"FK_t_2", {"a"}, "S", "p", {"id"}, "CASCADE"}});
+    QCOMPARE(SqlOf(d), std::string("create table \"S\".\"t\" (\n"
+                                   "\"a\" INTEGER not null,\n"
+                                   "\"b\" INTEGER not null,\n"
+                                   "\"c\" VARCHAR(10),\n"
+                                   "\"d\" CLOB(1048576),\n"
+                                   "PRIMARY KEY (\"b\", \"a\")\n"
+                                   ",\nCONSTRAINT \"UQ_t_1\" UNIQUE (\"a\", \"b\"));\n"
+                                   "create unique index \"t_c\" on \"S\".\"t\" (\"c\");\n"
+                                   "create index \"t_b_c\" on \"S\".\"t\" (\"b\", \"c\");\n"
+                                   "alter table \"S\".\"t\" add constraint \"FK_t_1\" foreign key (\"c\", \"a\") "
+                                   "references \"S\".\"t\" (\"b\", \"a\");\n"
+                                   "-- Foreign keys left out (the notes say why), to add later:\n"
+                                   "-- alter table \"S\".\"t\" add constraint \"FK_t_2\" foreign key (\"a\") "
+                                   "references \"S\".\"p\" (\"id\") on delete cascade;\n"));
+    QCOMPARE(J(GridRows(d)), QString("a INTEGER NP- No / b INTEGER NP- No / c VARCHAR(10) --- Yes (Unique) / "
+                                     "d CLOB(1048576) --- No"));
+    QCOMPARE(d.NotesText(), std::string("one note"));
+    QVERIFY(!d.edtNotes->isHidden());
+    // Only comments follow the last statement: nothing left out runs.
+    QCOMPARE(TUniScript::SplitStatements(SqlOf(d)).size(), size_t(4));
+
+    struct Step {
+      const char* Edit;
+      std::vector<const char*> Present, Absent;
+    } steps[] = {
+        {"rename column c",
+         {"UNIQUE (\"a\", \"b\")", "\"t_c\" on \"S\".\"t\" (\"cc\")", "(\"b\", \"cc\")", "foreign key (\"cc\", \"a\")"},
+         {"(\"c\")"}},
+        {"rename table",
+         {"\"u_c\" on \"S\".\"u\"", "\"u_b_c\"", "\"UQ_u_1\"", "\"FK_u_1\"", "references \"S\".\"u\" (\"b\", \"a\")",
+          "-- alter table \"S\".\"u\" add constraint \"FK_u_2\""},
+         {"\"t_", "\"S\".\"t\""}},
+        {"tick c into the key", {"PRIMARY KEY (\"b\", \"a\", \"cc\")"}, {}},
+        {"untick a and tick it again", {"PRIMARY KEY (\"b\", \"a\", \"cc\")"}, {}},
+        {"plain index on c", {"create index idx_cc on \"S\".\"u\" (\"cc\")"}, {"\"u_c\""}},
+        {"delete c", {"PRIMARY KEY (\"b\", \"a\")", "\"UQ_u_1\""}, {"\"cc\"", "\"u_b_c\"", "\"FK_u_1\""}},
+    };
+    for (const auto& step : steps) {
+      std::string edit = step.Edit;
+      if (edit == "rename column c") d.grdColumns->item(2, TCreateTableDlg::colName)->setText("cc");
+      if (edit == "rename table") d.edtTableName->setText("u");
+      if (edit == "tick c into the key") d.SetRowChecked(2, TCreateTableDlg::colPrimaryKey, true);
+      if (edit == "untick a and tick it again") {
+        d.SetRowChecked(0, TCreateTableDlg::colPrimaryKey, false);
+        d.SetRowChecked(0, TCreateTableDlg::colPrimaryKey, true);
+      }
+      if (edit == "plain index on c") d.SetRowIndex(2, "Yes");
+      if (edit == "delete c") {
+        d.grdColumns->setCurrentCell(2, TCreateTableDlg::colName);
+        d.btnDeleteColumn->click();
+      }
+      std::string sql = SqlOf(d);
+      for (const char* part : step.Present)
+        QVERIFY2(sql.find(part) != std::string::npos, (edit + ": no " + part + " in\n" + sql).c_str());
+      for (const char* part : step.Absent)
+        QVERIFY2(sql.find(part) == std::string::npos, (edit + ": " + part + " in\n" + sql).c_str());
+    }
+
+    // A sized LOB is a LOB: it carries no key.
+    std::vector<std::string> messages;
+    UiDialogs().ShowMessage = [&](const std::string& text) { messages.push_back(text); };
+    d.SetRowChecked(2, TCreateTableDlg::colPrimaryKey, true);
+    QVERIFY(!d.ValidateInput());
+    QCOMPARE(J(messages), QString("can not set index or primary key to data type CLOB(1048576)"));
   }
 
   void AFailedCreationKeepsTheDialogOpenWithTheDefinition() {

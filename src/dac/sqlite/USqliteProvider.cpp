@@ -144,6 +144,7 @@ public:
       f.DataType = mapping.Type;
       f.Size = mapping.Size;
       f.Precision = mapping.Precision;
+      f.DeclaredType = declared ? declared : "";
       fields.push_back(std::move(f));
     }
     return fields;
