@@ -95,8 +95,9 @@ void ExpectSameValues(TUniConnection& source, TUniConnection& dest, const std::s
       } else if (IsNumber(b.DataType)) {
         double x = a.AsFloat(), y = b.AsFloat();
         EXPECT_TRUE(x == y || std::fabs(x - y) <= std::fabs(x) * 1e-15) << a.AsString() << " became " << b.AsString();
-        if (a.DataType == TFieldType::ftLargeint && b.DataType == TFieldType::ftLargeint)
+        if (a.DataType == TFieldType::ftLargeint && b.DataType == TFieldType::ftLargeint) {
           EXPECT_EQ(a.AsInteger(), b.AsInteger());
+        }
       } else {
         EXPECT_EQ(a.AsBytes(), b.AsBytes());
       }
