@@ -2,12 +2,27 @@
 # Builds the libFuzzer targets of fuzz/ with clang, address and undefined-behaviour
 # sanitizers in build-fuzz/ and runs each for SECONDS (default 60), one after another.
 #   scripts/fuzz.sh [SECONDS] [TARGET ...]
+#   scripts/fuzz.sh --list      the targets run when none is named, one per line
 # The seeds in fuzz/corpus/<target>/ are only read. Inputs a run finds new go to
 # build-fuzz/corpus/<target>/, and an input that makes a target fail goes to
 # build-fuzz/crashes/<target>/ (crash-*, leak-*, timeout-*, oom-*); run the target on that
 # file to see the failure again. The exit status is 1 when any target failed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+
+# Every source of fuzz/ that defines the fuzzer's entry point; the corpus replayer only
+# calls it, and is no target.
+default_targets() {
+  local source
+  for source in "$root"/fuzz/*.cpp; do
+    if grep -Eq 'LLVMFuzzerTestOneInput\(.*\)[[:space:]]*\{' "$source"; then basename "$source" .cpp; fi
+  done
+}
+if [ "${1:-}" = --list ]; then
+  default_targets
+  exit 0
+fi
+
 seconds=${1:-60}
 shift || true
 case $seconds in
@@ -28,8 +43,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 if [ $# -gt 0 ]; then
   targets=("$@")
 else
-  targets=()
-  for source in "$root"/fuzz/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
+  mapfile -t targets < <(default_targets)
 fi
 cmake --build "$build" -j2 --target "${targets[@]}"
 
