@@ -360,7 +360,16 @@ int ScaleOf(std::string_view text) {
 
 }  // namespace
 
-void AddToProfile(TColumnProfile& p, TValueKind kind, const std::string& text) {
+TProfileNeeds ProfileNeeds(const std::string& declaredType) {
+  TFamily family = FamilyOf(Parse(declaredType));
+  TProfileNeeds needs;
+  needs.Digits = family == TFamily::Decimal || family == TFamily::Numeric;
+  needs.NonNumericTexts = needs.Digits || family == TFamily::SmallInt || family == TFamily::Int ||
+                          family == TFamily::BigInt || family == TFamily::Boolean || family == TFamily::Double;
+  return needs;
+}
+
+void AddToProfile(TColumnProfile& p, TValueKind kind, const std::string& text, const TProfileNeeds& needs) {
   if (kind == TValueKind::Null) {
     ++p.Nulls;
     return;
@@ -373,6 +382,7 @@ void AddToProfile(TColumnProfile& p, TValueKind kind, const std::string& text) {
       p.MinInteger = p.Integers == 0 ? value : std::min(p.MinInteger, value);
       p.MaxInteger = p.Integers == 0 ? value : std::max(p.MaxInteger, value);
       ++p.Integers;
+      if (!needs.Digits) return;
       size_t digits = text.find_first_not_of('-');
       p.MaxIntegerDigits =
           std::max(p.MaxIntegerDigits, static_cast<int>(digits == std::string::npos ? 0 : text.size() - digits));
@@ -380,6 +390,7 @@ void AddToProfile(TColumnProfile& p, TValueKind kind, const std::string& text) {
     }
     case TValueKind::Float:
       ++p.Reals;
+      if (!needs.Digits) return;
       p.MaxIntegerDigits = std::max(p.MaxIntegerDigits, IntegerDigitsOf(RealOf(text)));
       p.MaxScale = std::max(p.MaxScale, ScaleOf(text));
       return;
@@ -393,10 +404,12 @@ void AddToProfile(TColumnProfile& p, TValueKind kind, const std::string& text) {
   }
   ++p.Texts;
   if (CharCount(text) > 10) ++p.TextsLongerThanDate;
+  if (!needs.NonNumericTexts && !needs.Digits) return;
   if (!IsNumericText(text)) {
-    ++p.NonNumericTexts;
+    if (needs.NonNumericTexts) ++p.NonNumericTexts;
     return;
   }
+  if (!needs.Digits) return;
   p.MaxIntegerDigits = std::max(p.MaxIntegerDigits, IntegerDigitsOf(RealOf(text)));
   p.MaxScale = std::max(p.MaxScale, ScaleOf(text));
 }

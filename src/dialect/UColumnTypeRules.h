@@ -22,11 +22,21 @@ std::string SqliteAffinity(const std::string& declaredType);
 TColumnTypeChoice ChooseDB2ColumnType(const std::string& declaredType, const TColumnProfile* profile,
                                       bool indexed = false);
 
+// The costly measures of a profile that the choice for a declared type reads; the
+// others are always measured. What is not needed stays 0, so a pass over a large table
+// spends its time only where the type depends on it.
+struct TProfileNeeds {
+  bool NonNumericTexts = true;  // the numeric types: a text that is no number overrules them
+  bool Digits = true;           // DECIMAL and NUMERIC: digits before and after the point
+};
+TProfileNeeds ProfileNeeds(const std::string& declaredType);
+
 // Counts one value into profile as TDBDictionary::GetColumnProfiles counts the values of a
 // SQLite table, for values read one at a time (a query's rows). kind is how the value is
 // held; text is its text (an integer's or a float's as a reader hands it out) or its
 // bytes. A date or time value counts as the text it is written as.
-void AddToProfile(TColumnProfile& profile, TValueKind kind, const std::string& text);
+void AddToProfile(TColumnProfile& profile, TValueKind kind, const std::string& text,
+                  const TProfileNeeds& needs = TProfileNeeds());
 
 // DB2's limits that the choice keeps to.
 namespace db2_limits {

@@ -96,10 +96,11 @@ struct TColumnProfile {
   int64_t MinInteger = 0, MaxInteger = 0;
   // The longest text or blob, in bytes as a Unicode database counts them (UTF-8).
   int64_t MaxBytes = 0;
-  // Texts that are no number, as the destination reads numbers.
+  // Texts that are no number, as the destination reads numbers; measured only for
+  // columns of a numeric type (see ProfileNeeds), 0 for the others.
   int64_t NonNumericTexts = 0;
   // Of the values that are numbers (integers, reals, numeric texts): the most digits
-  // before the decimal point and after it.
+  // before the decimal point and after it; measured only for DECIMAL and NUMERIC columns.
   int MaxIntegerDigits = 0;
   int MaxScale = 0;
   // Texts longer than a date ("YYYY-MM-DD"): a time of day comes with them.

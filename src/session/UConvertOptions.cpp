@@ -179,16 +179,18 @@ TSourceSample TSourceOptions::SampleColumns(int64_t rowLimit) {
   TReaderCloser closer(*Reader);
   Reader->Open();
   int count = Reader->GetColumnCount();
+  std::vector<TProfileNeeds> needs;
   for (int i = 0; i < count; ++i) {
     TSourceSample::TColumn column;
     column.Name = Reader->GetColumnName(i);
     column.DeclaredType = Reader->GetDeclaredType(i);
+    needs.push_back(ProfileNeeds(column.DeclaredType));
     sample.Columns.push_back(std::move(column));
   }
   for (; Reader->HasData() && sample.Rows < rowLimit; Reader->Next(), ++sample.Rows)
     for (int i = 0; i < count; ++i) {
       TValueKind kind = Reader->IsNull(i) ? TValueKind::Null : Reader->GetValueKind(i);
-      AddToProfile(sample.Columns[static_cast<size_t>(i)].Profile, kind, Reader->GetBytes(i));
+      AddToProfile(sample.Columns[static_cast<size_t>(i)].Profile, kind, Reader->GetBytes(i), needs[static_cast<size_t>(i)]);
     }
   sample.More = Reader->HasData();
   return sample;

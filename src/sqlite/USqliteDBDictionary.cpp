@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/UExceptions.h"
+#include "dialect/UColumnTypeRules.h"
 
 std::string TSqliteDBHelper::QuoteName(const std::string& name) { return "\"" + ReplaceAll(name, "\"", "\"\"") + "\""; }
 
@@ -177,8 +178,16 @@ std::unique_ptr<TTableStructure> TSqliteDBDictionary::GetTableStructure(const st
 std::string TSqliteDBDictionary::ColumnProfileSql(const std::string& schema, const std::string& table,
                                                   const std::vector<std::string>& columns) {
   TDBHelper& helper = *Helper();
+  // The declared types say which of the costly measures each column needs.
+  TStringList declared;
+  auto query = CreateQuery();
+  query->SQL = "select name, type from " + Pragma(helper, "table_xinfo", table, schema);
+  query->Open();
+  for (; !query->Eof(); query->Next()) declared.Add(TextOf(*query, "name") + "=" + TextOf(*query, "type"));
+  query->Close();
   std::string sql = "select ";
   for (size_t i = 0; i < columns.size(); ++i) {
+    TProfileNeeds needs = ProfileNeeds(declared.Values(columns[i]));
     std::string q = helper.QuoteName(columns[i]);
     std::string t = "typeof(" + q + ")";
     std::string s = "cast(" + q + " as text)";
@@ -189,14 +198,20 @@ std::string TSqliteDBDictionary::ColumnProfileSql(const std::string& schema, con
                               ") not glob '*[^0-9.eE+-]*' and trim(" + q + ") glob '*[0-9]*')";
     std::string number = "(" + t + "='real' or " + numericText + ")";
     if (i > 0) sql += ",\r\n";
+    std::string nonNumeric = needs.NonNumericTexts ? "sum(" + t + "='text' and not " + numericText + ")" : "0";
+    std::string digits = needs.Digits ? "max(case when " + t + "='integer' then length(ltrim(" + s + ",'-')) when " +
+                                            number + " then (case when abs(" + r + ")<1 then 0 when abs(" + r +
+                                            ")>=1e18 then 99 else length(cast(cast(abs(" + r +
+                                            ") as integer) as text)) end) end)"
+                                      : "0";
+    std::string scale = needs.Digits ? "max(case when " + number + " then (case when instr(lower(" + s +
+                                           "),'e')>0 then 99 when instr(" + s + ",'.')>0 then length(rtrim(trim(" +
+                                           s + "),'0'))-instr(trim(" + s + "),'.') else 0 end) end)"
+                                     : "0";
     sql += "sum(" + t + "='integer'),sum(" + t + "='real'),sum(" + t + "='text'),sum(" + t + "='blob'),sum(" + q +
            " is null),min(case when " + t + "='integer' then " + q + " end),max(case when " + t + "='integer' then " +
-           q + " end),max(length(cast(" + q + " as blob))),sum(" + t + "='text' and not " + numericText +
-           "),max(case when " + t + "='integer' then length(ltrim(" + s + ",'-')) when " + number +
-           " then (case when abs(" + r + ")<1 then 0 when abs(" + r + ")>=1e18 then 99 else length(cast(cast(abs(" +
-           r + ") as integer) as text)) end) end),max(case when " + number + " then (case when instr(lower(" + s +
-           "),'e')>0 then 99 when instr(" + s + ",'.')>0 then length(rtrim(trim(" + s + "),'0'))-instr(trim(" + s +
-           "),'.') else 0 end) end),sum(" + t + "='text' and length(" + q + ")>10)";
+           q + " end),max(length(cast(" + q + " as blob)))," + nonNumeric + "," + digits + "," + scale + ",sum(" + t +
+           "='text' and length(" + q + ")>10)";
   }
   sql += "\r\nfrom " + helper.GetFullName(schema, table);
   return sql;

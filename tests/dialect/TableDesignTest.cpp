@@ -207,12 +207,13 @@ TEST_F(WebSchemaSource, ProfilesTellWhatTheValuesHold) {
   EXPECT_EQ(p[0].Integers, 4);
   EXPECT_EQ(p[0].MaxInteger, 7);
   EXPECT_EQ(p[1].MaxBytes, 63) << "thirty two-byte letters count as DB2 counts them";
-  EXPECT_EQ(p[1].NonNumericTexts, 4);
+  EXPECT_EQ(p[1].NonNumericTexts, 0) << "a text column is not asked whether its texts are numbers";
   EXPECT_EQ(p[2].MinInteger, -128);
   EXPECT_EQ(p[2].Nulls, 1);
   EXPECT_EQ(p[3].MaxIntegerDigits, 8);
   EXPECT_EQ(p[3].MaxScale, 2);
-  EXPECT_EQ(p[4].MaxScale, 99) << "1e-05 in SQLite's notation";
+  EXPECT_EQ(p[4].Reals, 3);
+  EXPECT_EQ(p[4].MaxScale, 0) << "a float column's digits are not counted: DOUBLE holds them all";
   EXPECT_EQ(p[5].MaxInteger, 3000000000);
   EXPECT_EQ(p[5].MinInteger, -2147483648);
   EXPECT_EQ(p[6].TextsLongerThanDate, 4);
@@ -222,11 +223,20 @@ TEST_F(WebSchemaSource, ProfilesTellWhatTheValuesHold) {
   EXPECT_EQ(p[8].Blobs, 2);
   EXPECT_EQ(p[8].MaxBytes, 3);
 
-  auto products = Dictionary().GetColumnProfiles("", "products", {"name", "big", "weight"});
+  auto products = Dictionary().GetColumnProfiles("", "products", {"name", "big", "weight", "price"});
   EXPECT_EQ(products[0].MaxBytes, 300);
   EXPECT_EQ(products[1].MinInteger, INT64_MIN) << "no overflow at the limit";
-  EXPECT_EQ(products[1].MaxIntegerDigits, 19);
-  EXPECT_EQ(products[2].MaxIntegerDigits, 99);
+  EXPECT_EQ(products[1].MaxInteger, INT64_MAX);
+  EXPECT_EQ(products[2].Reals, 2);
+  EXPECT_EQ(products[3].MaxIntegerDigits, 2);
+  EXPECT_EQ(products[3].MaxScale, 2);
+
+  // A decimal column is asked everything: numbers too long for it, texts that are none.
+  Source.Exec("create table amounts (a decimal(10,2)); insert into amounts values (1e20), (0.125), ('n/a'), (-7)");
+  auto amounts = Dictionary().GetColumnProfiles("", "amounts", {"a"});
+  EXPECT_EQ(amounts[0].MaxIntegerDigits, 99);
+  EXPECT_EQ(amounts[0].MaxScale, 99) << "1e20 is written 1.0e+20, with an exponent";
+  EXPECT_EQ(amounts[0].NonNumericTexts, 1);
 }
 
 TEST_F(WebSchemaSource, TheDesignKeepsKeysIndexesAndForeignKeys) {
