@@ -350,6 +350,10 @@ void TDBConvertCmdLineProcessor::ExecuteSqlFile() {
     return;
   }
   Logger->Log("start execute sql.");
+  // A script is not stopped between its statements: should the process have to end
+  // while it runs, this is all that can be said.
+  TSignalStop::Publish("", "the SQL file " + SqlFile +
+                               " was running: what its statements did stands as far as the database had committed it");
   {
     TUniSqlExecutor executor;
     executor.SetConnection(factory->Connection());

@@ -305,6 +305,34 @@ TEST_F(Db2SignalStop, ASecondSignalOrTheGracePeriodEndsABlockedRunWithTheCommitt
   }
 }
 
+// A SQL file is not stopped between its statements; one that waits on the server is
+// ended like a blocked session, and the account names the file instead of a table.
+TEST_F(Db2SignalStop, ABlockedSqlFileIsEndedWithWhatCanBeSaidOfIt) {
+  DestTable("SIG_S");
+  const std::string script = Dir.Path() + "/more.sql";
+  std::ofstream(script, std::ios::binary) << "insert into \"SIG_S\" values (1, 'new');\r\n";
+  TUniConnection blocker;
+  Db2Server::Get().Configure(blocker);
+  blocker.Connect();
+  blocker.StartTransaction();
+  RunScript(blocker, "lock table \"SIG_S\" in exclusive mode");
+  TRun run(Dir, Args("dest_sql=" + script), "FERROVAN_STOP_GRACE=1");
+  ASSERT_TRUE(WaitFor([&] {
+    return Count("select count(*) from pg_locks where not granted and relation = '\"SIG_S\"'::regclass") > 0 ||
+           !run.Running();
+  }));
+  run.Signal(SIGTERM);
+  EXPECT_EQ(run.Wait(60s), ecStopped) << run.Err();
+  blocker.Rollback();
+  const std::string account =
+      "Stopped by signal SIGTERM; the run had not ended 1 second later and was ended then: the "
+      "SQL file " +
+      script + " was running: what its statements did stands as far as the database had committed it.";
+  EXPECT_EQ(LogTexts(Log).back(), account);
+  EXPECT_EQ(run.Err(), "ferrovan: " + account + "\n");
+  EXPECT_EQ(NewRows("SIG_S"), 0);
+}
+
 // A pipe nobody reads any more, as when the mailer or pager on the other end has gone:
 // the run goes on to its own end, and the log holds all of it.
 TEST_F(Db2SignalStop, ClosedStandardErrorNeitherEndsTheRunNorCutsTheLog) {
