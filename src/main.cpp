@@ -1,3 +1,4 @@
+#include <csignal>
 #include <iostream>
 
 #include "app/UCmdLineProcessor.h"
@@ -8,6 +9,9 @@
 #include "ui/UInteractive.h"
 
 int main(int argc, char** argv) {
+  // A reader of standard error that went away (a pipe to a closed pager or mailer) must
+  // not end a run half way: a failed write is ignored, and the log gets every line.
+  std::signal(SIGPIPE, SIG_IGN);
   TStringList params;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];

@@ -29,8 +29,11 @@ int Severity(int code) {
     case ecSuccess: return 0;
     case ecRowsRejected: return 1;
     case ecFailed: return 2;
-    case ecNotStarted: return 3;
-    default: return 4;
+    // Above a failure: whatever else the log tells, the run is not complete, and whoever
+    // reads the code must not take it for a run that ended on its own.
+    case ecStopped: return 3;
+    case ecNotStarted: return 4;
+    default: return 5;
   }
 }
 

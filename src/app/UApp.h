@@ -34,6 +34,7 @@ enum TExitCode : int {
   ecNotStarted = 2,    // bad command line, or a logon failed and no front end can open
   ecFailed = 3,        // finished with failures
   ecRowsRejected = 4,  // finished, some rows rejected within the tolerated errors
+  ecStopped = 5,       // SIGTERM, SIGINT or SIGHUP stopped the run before it was done
 };
 
 // Of two outcomes, the one a scheduler must hear about.

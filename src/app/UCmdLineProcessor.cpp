@@ -5,6 +5,7 @@
 
 #include "app/ULogger.h"
 #include "app/USessionExecutorFactory.h"
+#include "app/USignalStop.h"
 #include "base/UExceptions.h"
 #include "base/UPaths.h"
 #include "base/UTextFile.h"
@@ -63,9 +64,18 @@ std::string CommandLineUsage() {
          "printed to standard error as one line, with or without a log file, with the\n"
          "same text the log gets.\n"
          "\n"
+         "SIGTERM, SIGINT or SIGHUP stops a run between rows: the rows not yet committed are\n"
+         "committed, the log and standard error say how many rows reached the table (and\n"
+         "that a Replace emptied it first), nothing further starts, and the run ends with 5.\n"
+         "A second signal, or a run still going FERROVAN_STOP_GRACE seconds after the first\n"
+         "(a statement blocked on the server), ends it at once with the rows committed so\n"
+         "far in the log and on standard error, also exit 5.\n"
+         "\n"
          "Environment:\n"
          "  FERROVAN_DB2_PASSWORD   the DB2 password when neither db2_password nor password\n"
          "                          is given: it stays out of the process list\n"
+         "  FERROVAN_STOP_GRACE     seconds a stop signal leaves the run to settle (1-3600,\n"
+         "                          default 10)\n"
          "\n"
          "  --help, -h              this text\n"
          "  --version               the version\n"
@@ -76,9 +86,11 @@ std::string CommandLineUsage() {
          "  2  the run could not start: bad command line, a logon failed, or no DB2 ODBC\n"
          "     driver is registered\n"
          "  3  the run finished with failures: missing or invalid session or workspace file,\n"
-         "     a failed SQL statement, a failed or stopped item, the error limit exceeded,\n"
+         "     a failed SQL statement, a failed item, the error limit exceeded,\n"
          "     a failed row count check, no action run because of an unknown key\n"
-         "  4  the run finished, but some rows were rejected within the tolerated errors\n";
+         "  4  the run finished, but some rows were rejected within the tolerated errors\n"
+         "  5  a signal (SIGTERM, SIGINT, SIGHUP) stopped the run before it was done; it\n"
+         "     wins over 3 and 4\n";
 }
 
 std::string ConsoleLineText(const std::string& text) {
@@ -96,7 +108,14 @@ std::string ConsoleLineText(const std::string& text) {
   return line;
 }
 
-void WriteConsoleLine(const std::string& text) { std::cerr << "ferrovan: " << text << std::endl; }
+void WriteConsoleLine(const std::string& text) {
+  // One write for the line, so that the account a signal handler writes cannot land in
+  // the middle of it; a closed standard error only fails the stream, and the log still
+  // gets every line.
+  const std::string line = "ferrovan: " + text + "\n";
+  std::cerr.write(line.data(), static_cast<std::streamsize>(line.size()));
+  std::cerr.flush();
+}
 
 TCmdLineProcessor::TCmdLineProcessor() : Logger(std::make_unique<TFileLogger>("")) {}
 
@@ -107,8 +126,29 @@ bool TCmdLineProcessor::Execute(const TStringList& params) {
   Params.AddStrings(params);
   LogFileName = ParamValue("logfile");
   Logger = std::make_unique<TFileLogger>(LogFileName);
+  // Only a run of the command line: the window has its own Stop. The handlers of an
+  // earlier run go first, or the new ones would take them for the process's own.
+  SignalStop.reset();
+  SignalStop = std::make_unique<TSignalStop>(LogFileName, TSignalStop::GraceFromEnvironment());
   for (const auto& warning : std::exchange(PendingWarnings, {})) Report(warning);
-  return Process();
+  bool result = Process();
+  if (int signal = TSignalStop::Received(); signal != 0 && !SignalStopped)
+    Logger->Log(std::string("Signal ") + TSignalStop::Name(signal) +
+                " came when the work was done: nothing was cut short.");
+  return result;
+}
+
+bool TCmdLineProcessor::SkippedForSignal(const std::string& what) {
+  int signal = TSignalStop::Received();
+  if (signal == 0) return false;
+  Report(std::string("Stopped by signal ") + TSignalStop::Name(signal) + ": " + what + " was not started.");
+  NoteSignalStop();
+  return true;
+}
+
+void TCmdLineProcessor::NoteSignalStop() {
+  SignalStopped = true;
+  ReportOutcome(ecStopped);
 }
 
 void TCmdLineProcessor::Report(const std::string& text, const std::string& context) {
@@ -243,6 +283,7 @@ bool TDBConvertCmdLineProcessor::Logon() {
 }
 
 void TDBConvertCmdLineProcessor::RunWorkspace() {
+  if (SkippedForSignal("the workspace " + WorkspaceFile)) return;
   if (!FileExists(WorkspaceFile)) {
     Report("workspace file: " + WorkspaceFile + " not exists.");
     ReportOutcome(ecFailed);
@@ -258,6 +299,7 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
 }
 
 void TDBConvertCmdLineProcessor::RunSession() {
+  if (SkippedForSignal("the session " + SessionFile)) return;
   if (!FileExists(SessionFile)) {
     Report("session file: " + SessionFile + " not exists.");
     ReportOutcome(ecFailed);
@@ -282,6 +324,7 @@ void TDBConvertCmdLineProcessor::RunSession() {
   handler.OnWarning = [this](const std::string& text) { Report(text, SessionFile); };
   try {
     ReportOutcome(handler.Execute(SessionFile, LogFileName));
+    if (handler.StoppedBySignal) NoteSignalStop();
   } catch (const ESessionValueError& e) {
     // A value that does not parse ends this session before anything is read or
     // written; the next session of a workspace still runs. The message names the file.
@@ -300,12 +343,17 @@ void TDBConvertCmdLineProcessor::ExecuteSqlFile() {
     factory = DestDBObjectFactory;
   else
     factory = SourceDBObjectFactory ? SourceDBObjectFactory : DestDBObjectFactory;
+  if (SkippedForSignal("the SQL file " + SqlFile)) return;
   if (!factory) {
     Report("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
     ReportOutcome(ecFailed);
     return;
   }
   Logger->Log("start execute sql.");
+  // A script is not stopped between its statements: should the process have to end
+  // while it runs, this is all that can be said.
+  TSignalStop::Publish("", "the SQL file " + SqlFile +
+                               " was running: what its statements did stands as far as the database had committed it");
   {
     TUniSqlExecutor executor;
     executor.SetConnection(factory->Connection());
@@ -335,6 +383,28 @@ int TConvertSessionCmdHandler::Execute(const std::string& sessionFile, const std
   auto executor = ExecutorFactory->CreateExecutor(sessionFile);
   executor->SetSession(session.get());
   executor->SetOutputer(outputer.get());
+  StoppedBySignal = false;
+  auto stopOnSignal = [this, &executor] {
+    if (StoppedBySignal || TSignalStop::Received() == 0) return;
+    StoppedBySignal = true;
+    executor->StopFor(std::string("Stopped by signal ") + TSignalStop::Name(TSignalStop::Received()));
+  };
+  executor->BeforeItem = stopOnSignal;
+  if (auto* convert = dynamic_cast<TConvertSessionExecutor*>(executor.get())) {
+    // Kept current for a process that must end before the run settles: at each stage
+    // of an item's writer and at each commit.
+    TDataConverter& converter = convert->Converter();
+    int64_t publishedRows = -1;
+    auto publish = [&] {
+      publishedRows = converter.CommittedRows();
+      if (std::string account = converter.WriteAccount(); !account.empty()) TSignalStop::Publish(sessionFile, account);
+    };
+    converter.OnWriteStage = publish;
+    converter.ProcessEvents = [&] {
+      stopOnSignal();
+      if (converter.CommittedRows() != publishedRows) publish();
+    };
+  }
   executor->Execute();
   int code = executor->ResultCode;
   executor.reset();

@@ -12,6 +12,7 @@ class TFileLogger;
 class TSessionExecutorFactory;
 class TDBObjectFactory;
 class TConvertObjectFactory;
+class TSignalStop;
 
 // The usage text of --help: every key and the exit codes.
 std::string CommandLineUsage();
@@ -54,6 +55,18 @@ public:
   // Reported once the log file is known: what went wrong before it was (settings,
   // folders at start-up).
   std::vector<std::string> PendingWarnings;
+
+protected:
+  // When a stop signal has come: reports that what (a session, a workspace, a SQL
+  // file) is not started, and answers true.
+  bool SkippedForSignal(const std::string& what);
+  // Set once a stop signal cut the run short: something asked was left undone.
+  void NoteSignalStop();
+
+private:
+  // Stop signals, for as long as the unattended run lasts.
+  std::unique_ptr<TSignalStop> SignalStop;
+  bool SignalStopped = false;
 };
 
 class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
@@ -101,6 +114,8 @@ public:
   std::string RejectFile;  // empty: as the session file says
   std::string ScriptFile;
   bool ScriptUnicode = false;
+  // Set when a stop signal ended the session before it was done.
+  bool StoppedBySignal = false;
 
  private:
   TSessionExecutorFactory* ExecutorFactory;

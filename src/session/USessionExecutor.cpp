@@ -124,6 +124,7 @@ TDataConverter::~TDataConverter() = default;
 void TDataConverter::Prepare() {
   Reader = nullptr;
   Writer = nullptr;
+  Stage = TWriteStage::None;
   Writing = false;
   WriteBegun = false;
   WrittenBeforeFailure = 0;
@@ -134,6 +135,7 @@ void TDataConverter::Prepare() {
   // source options open their reader to learn its columns).
   const TConvertOptions& options = *ConvertSession->ConvertOptions;
   Checking = options.CheckOnly;
+  Scripting = !Checking && !options.SqlFile.empty();
   if (Checking)
     Writer = ConvertSession->DestOptions->GetCheckWriter();
   else if (!options.SqlFile.empty())
@@ -197,9 +199,11 @@ void TDataConverter::Start() {
   }
   // A writer that cannot begin would fail every row the same way: the item fails here,
   // once.
+  EnterStage(TWriteStage::Beginning);
   Writer->BeginWrite();
   Writing = true;
   WriteBegun = true;
+  EnterStage(TWriteStage::Writing);
   // A driver may report only the last row of a parameter array as updated: an update
   // whose count is checked goes row by row, so that every row reports its own.
   bool countsUpdates = Verifying && VerifyKind(Writer->GetLoadType()) == TVerifyKind::Updated;
@@ -218,6 +222,7 @@ void TDataConverter::Finish() {
   Writing = false;
   // A failed end (its commit) loses the rows since the last commit: the item fails.
   Writer->EndWrite();
+  EnterStage(TWriteStage::Ended);
   EndRejects();
   FStatus.Finish();
   if (Verifying) VerifyItem();
@@ -329,6 +334,7 @@ void TDataConverter::EndWriteAfterFailure() {
     } catch (const std::exception& raised) {
       endFailure = AsException(raised).Message;
     }
+    EnterStage(TWriteStage::Ended);
   }
   if (!endFailure.empty()) {
     FStatus.Message = "The rows written before the failure could not be committed: " + endFailure;
@@ -350,6 +356,76 @@ void TDataConverter::EndWriteAfterFailure() {
                       " more rows: they may have reached the table too.";
     FStatus.FireMessage();
   }
+}
+
+void TDataConverter::Stop() {
+  // What was committed before the stop, so that the account can tell the rows the stop
+  // settled from those already in.
+  CommittedAtStop = CommittedRows();
+  TIterativeConverter::Stop();
+}
+
+int64_t TDataConverter::CommittedRows() const {
+  if (!Writer || !WriteBegun) return 0;
+  int64_t committed = Writer->CommittedRows();
+  // A writer that keeps no count (a script) has what it took.
+  return committed < 0 ? FStatus.ConvertedRows : committed;
+}
+
+void TDataConverter::EnterStage(TWriteStage stage) {
+  Stage = stage;
+  if (OnWriteStage) OnWriteStage();
+}
+
+bool TDataConverter::EmptiesFirst() const { return !Checking && Writer && Writer->GetLoadType() == "Replace"; }
+
+std::string TDataConverter::DestinationText() const {
+  if (Scripting) return "the script";
+  if (!Writer) return "the destination";
+  std::string table = Writer->GetTableName();
+  return table.empty() ? Writer->GetDescription() : "the table " + table;
+}
+
+std::string TDataConverter::WriteAccount() const {
+  if (!Writer || Stage == TWriteStage::None) return std::string();
+  const std::string destination = DestinationText();
+  if (Checking) return "the check of " + destination + " was under way; nothing was written";
+  const std::string emptied =
+      EmptiesFirst() ? ", which the Replace had emptied first, so it holds only those rows" : "";
+  const std::string committed = std::to_string(CommittedRows());
+  switch (Stage) {
+    case TWriteStage::None:
+      break;
+    case TWriteStage::Beginning:
+      if (Scripting) return "nothing had been written to " + destination + " yet";
+      return EmptiesFirst() ? "the Replace was emptying " + destination +
+                                  ": it holds its old rows unless the delete had finished, and none of this run's"
+                            : "no row had been written to " + destination + " yet";
+    case TWriteStage::Writing:
+      if (Scripting) return destination + " was being written and is incomplete";
+      return committed + " rows had been committed to " + destination + emptied +
+             "; the rows written after the last commit were not committed: the database rolls them back, unless "
+             "their commit was under way";
+    case TWriteStage::Ended:
+      if (Scripting) return "the statements of " + committed + " rows were written to " + destination;
+      return committed + " rows reached " + destination + emptied;
+  }
+  return std::string();
+}
+
+std::string TDataConverter::StopAccount() const {
+  const std::string destination = DestinationText();
+  if (Checking)
+    return std::to_string(FStatus.ConvertedRows) + " rows of " + destination + " were checked; nothing was written.";
+  const int64_t committed = CommittedRows();
+  if (Scripting) return "the statements of " + std::to_string(committed) + " rows were written to " + destination + ".";
+  const int64_t settled = committed - CommittedAtStop;
+  std::string text = settled > 0
+                         ? "the " + std::to_string(settled) + " rows written since the last commit were committed"
+                         : "no row was waiting for a commit";
+  text += "; " + std::to_string(committed) + " rows reached " + destination;
+  if (EmptiesFirst()) text += ", which the Replace emptied first, so it holds only those rows";
+  return text + ".";
 }
 
 void TDataConverter::Cleanup() {
@@ -624,8 +700,10 @@ void TConvertSessionExecutor::Convert() {
   }
   int count = ConvertSession->GetItemCount();
   for (int i = 0; i < count; ++i) {
+    if (BeforeItem && !Stopped) BeforeItem();
     if (Stopped) {
       ResultCode = 3;
+      ReportUnstarted(i);
       break;
     }
     if (ConvertSession->IsItemSkipped(i)) continue;
@@ -642,6 +720,8 @@ void TConvertSessionExecutor::Convert() {
       FConverter->Execute();
       const TConvertStatus& status = FConverter->Status();
       FTotalRecords += status.ConvertedRows;
+      if (FConverter->WasStopped() && !StopReason.empty())
+        Outputer->LogFailure(StopReason + ": " + FConverter->StopAccount());
       if (!FConverter->VerifyFailure().empty()) {
         // The rows are in, but the table does not show them as converted: the item failed.
         ResultCode = 3;
@@ -670,6 +750,7 @@ void TConvertSessionExecutor::Convert() {
     }
   }
   Stopped = false;
+  StopReason.clear();
   int failedSteps = 0;
   try {
     failedSteps = ConvertSession->FinishItems();
@@ -691,6 +772,21 @@ std::string TConvertSessionExecutor::RejectTableBase(int index) const {
     name = table->GetSourceTable();
   // A query has no table of its own to be named after.
   return Trim(name).empty() ? std::string("query") : name;
+}
+
+void TConvertSessionExecutor::ReportUnstarted(int index) {
+  if (StopReason.empty()) return;
+  std::string names;
+  int unstarted = 0;
+  for (int i = index; i < ConvertSession->GetItemCount(); ++i) {
+    if (ConvertSession->IsItemSkipped(i)) continue;
+    names += (names.empty() ? "" : ", ") + RejectTableBase(i);
+    ++unstarted;
+  }
+  if (unstarted == 0) return;
+  Outputer->LogFailure(StopReason + ": " +
+                       (unstarted == 1 ? std::string("1 item was") : std::to_string(unstarted) + " items were") +
+                       " not started: " + names + ".");
 }
 
 void TConvertSessionExecutor::ReportItem(int index, bool succeeded) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,15 @@ class TSessionExecutor {
   // True when no error escaped the run.
   virtual bool Execute() = 0;
   virtual void Stop() = 0;
+  // Stop, with the reason ("Stopped by signal SIGTERM") that the run's failures then
+  // give with an account of the item under way and of the items it leaves unstarted.
+  void StopFor(const std::string& reason) {
+    StopReason = reason;
+    Stop();
+  }
+  // Called before each item starts: a stop asked for while no row is converted (between
+  // items, before the first) is seen before the next item touches its destination.
+  std::function<void()> BeforeItem;
   void SetOutputer(TOutputer* outputer) { Outputer = outputer; }
   // Where errors and the session dump go, in GUI mode only; none: nowhere.
   virtual void SetLogSink(TLogSink* sink) { LogSink = sink; }
@@ -35,6 +45,7 @@ class TSessionExecutor {
   int ResultCode = 0;
 
  protected:
+  std::string StopReason;
   TConvertSession* Session = nullptr;
   TOutputer* Outputer = nullptr;
   TLogSink* LogSink = nullptr;
@@ -60,7 +71,7 @@ class TIterativeConverter {
   // One item: Prepare, Start, the row loop, Finish, Cleanup. An error closes the
   // reader and is raised again with its message.
   void Execute();
-  void Stop() { Stopped = true; }
+  virtual void Stop() { Stopped = true; }
   bool ShouldStop();
   void UpdateProgress();
   void ReportFatal(const Exception& e);
@@ -118,6 +129,18 @@ class TDataConverter : public TIterativeConverter {
   // open, and says how many rows reached the table.
   void EndWriteAfterFailure();
   void AbortItem() override { EndWriteAfterFailure(); }
+  void Stop() override;
+  // The rows of the item under way its destination holds for good so far.
+  int64_t CommittedRows() const;
+  // What the destination holds of the item under way, as far as it is known now, for a
+  // run that may end before the item does: empty before the item's writer is chosen.
+  std::string WriteAccount() const;
+  // For a stopped item, once it ended: what became of the rows not yet committed when
+  // the stop came, and how many rows reached the destination.
+  std::string StopAccount() const;
+  // Called when what the destination holds changes other than row by row: before the
+  // writer begins (a Replace empties the table), once it has begun, once it has ended.
+  std::function<void()> OnWriteStage;
   // True when the source could not be positioned on its first row: the item failed,
   // whatever its rows say.
   bool FatalErrorInLastItem() const { return FatalError; }
@@ -170,9 +193,18 @@ class TDataConverter : public TIterativeConverter {
   void ReadValue(int index, TFieldValue& value);
   std::string ColumnValueText(int index);
 
+  enum class TWriteStage { None, Beginning, Writing, Ended };
+  void EnterStage(TWriteStage stage);
+  // "the table X" or "the script", for the accounts.
+  std::string DestinationText() const;
+  bool EmptiesFirst() const;
+
   TDataReader* Reader = nullptr;
   TDataWriter* Writer = nullptr;
   int ColumnCount = 0;
+  TWriteStage Stage = TWriteStage::None;
+  int64_t CommittedAtStop = 0;
+  bool Scripting = false;
   bool Writing = false;
   bool WriteBegun = false;  // BeginWrite succeeded in this item
   bool FatalError = false;
@@ -210,7 +242,10 @@ class TConvertSessionExecutor : public TSessionExecutor {
 
  private:
   void ReportItem(int index, bool succeeded);
-  // What the item's table in the reject file is named after: its source table.
+  // With a stop reason: the items from index on that the stop leaves unstarted.
+  void ReportUnstarted(int index);
+  // What the item's table in the reject file is named after, and how a message names
+  // the item: its source table.
   std::string RejectTableBase(int index) const;
   // Through LogSink, when there is one.
   void AppShowError(const std::string& text);

@@ -73,13 +73,15 @@ struct TSessionRun {
 
 class TRecordingExecutor : public TSessionExecutor {
 public:
-  TRecordingExecutor(std::vector<TSessionRun>* runs, TSessionRun run, int resultCode)
-      : Runs(runs), Run(std::move(run)) {
+  TRecordingExecutor(std::vector<TSessionRun>* runs, TSessionRun run, int resultCode,
+                     std::function<void(const std::string&)> onRun)
+      : Runs(runs), Run(std::move(run)), OnRun(std::move(onRun)) {
     ResultCode = resultCode;
   }
   bool Execute() override {
     if (!Session || !Outputer) throw Exception("executor not configured");
     Runs->push_back(Run);
+    if (OnRun) OnRun(Run.SessionFile);
     return true;
   }
   void Stop() override {}
@@ -87,6 +89,7 @@ public:
 private:
   std::vector<TSessionRun>* Runs;
   TSessionRun Run;
+  std::function<void(const std::string&)> OnRun;
 };
 
 class TRecordingExecutorFactory : public TTransveySessionExecutorFactory {
@@ -100,12 +103,14 @@ public:
     return TConvertSessionExecutorFactory::CreateOutputer(fileName, logFile);
   }
   std::unique_ptr<TSessionExecutor> CreateExecutor(const std::string& fileName) override {
-    return std::make_unique<TRecordingExecutor>(&Runs, TSessionRun{fileName, LastLogFile}, ResultCode);
+    return std::make_unique<TRecordingExecutor>(&Runs, TSessionRun{fileName, LastLogFile}, ResultCode, OnRun);
   }
 
   std::vector<TSessionRun> Runs;
   std::string LastLogFile;
   int ResultCode = 0;
+  // Called with the session file while a session runs.
+  std::function<void(const std::string&)> OnRun;
 };
 
 template <class Factory>

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "app/UCmdLineProcessor.h"
 #include "AppTestSupport.h"
 #include "base/UCommandLine.h"
@@ -222,6 +224,44 @@ TEST_F(CmdLineTest, SessionOutcomeBecomesTheExitCode) {
   Sessions.ResultCode = ecFailed;
   EXPECT_TRUE(RunWith(TStringList{"session=" + a}));
   EXPECT_EQ(Processor.ExitCode, ecFailed);
+}
+
+// A stop signal while a session of a workspace runs: the sessions after it do not start,
+// each says so, and the run ends with 5 whatever the session before came to. One that
+// comes as the last session ends cuts nothing short: the outcome stays the session's.
+TEST_F(CmdLineTest, StopSignalLeavesTheRestOfAWorkspaceUnstarted) {
+  const std::string received = "Signal SIGTERM received: the run stops once the rows under way are settled";
+  {
+    Harness h;
+    std::string a = h.File("a.uld"), b = h.File("b.uld"), c = h.File("c.uld");
+    std::string ws = h.File("w", a + "\r\n" + b + "\r\n" + c);
+    h.Sessions.ResultCode = ecFailed;
+    h.Sessions.OnRun = [&](const std::string& file) {
+      if (file == a) std::raise(SIGTERM);
+    };
+    EXPECT_TRUE(h.RunWith(TStringList{"workspace=" + ws}));
+    EXPECT_EQ(h.SessionsRun(), std::vector<std::string>{"a.uld"});
+    const std::vector<std::string> unstarted = {"Stopped by signal SIGTERM: the session " + b + " was not started.",
+                                                "Stopped by signal SIGTERM: the session " + c + " was not started."};
+    EXPECT_EQ(h.Console, unstarted);
+    auto texts = LogTexts(h.Log);
+    ASSERT_EQ(texts.size(), 5u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[2].rfind(received, 0), 0u) << texts[2];
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + 3, texts.end()), unstarted);
+    EXPECT_EQ(h.Processor.ExitCode, ecStopped);
+  }
+  {
+    Harness h;
+    std::string a = h.File("a.uld");
+    h.Sessions.ResultCode = ecRowsRejected;
+    h.Sessions.OnRun = [](const std::string&) { std::raise(SIGTERM); };
+    EXPECT_TRUE(h.RunWith(TStringList{"session=" + a}));
+    EXPECT_TRUE(h.Console.empty()) << ::testing::PrintToString(h.Console);
+    auto texts = LogTexts(h.Log);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Signal SIGTERM came when the work was done: nothing was cut short.");
+    EXPECT_EQ(h.Processor.ExitCode, ecRowsRejected);
+  }
 }
 
 TEST_F(CmdLineTest, SqlFileGoesToTheChosenSideAndFailuresAreLogged) {

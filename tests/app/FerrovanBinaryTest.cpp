@@ -17,8 +17,8 @@ TEST(FerrovanBinaryTest, HelpAndVersionTouchNothing) {
     EXPECT_EQ(r.ExitCode, 0);
     for (const char* key :
          {"logfile=", "workspace=", "session=", "source_sql=", "dest_sql=", "sql=", "sqlite_database=", "db2_username=",
-          "db2_password=", "db2_server=", "db2_protocol=", "db2_hostname=", "db2_port=", "Exit codes:", "  4  ",
-          "FERROVAN_DB2_PASSWORD", "standard error"})
+          "db2_password=", "db2_server=", "db2_protocol=", "db2_hostname=", "db2_port=", "Exit codes:", "  4  ", "  5  ",
+          "SIGTERM", "FERROVAN_DB2_PASSWORD", "FERROVAN_STOP_GRACE", "standard error"})
       EXPECT_NE(r.Out.find(key), std::string::npos) << key;
   }
   auto v = RunFerrovan(dir, "--version");

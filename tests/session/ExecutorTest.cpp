@@ -113,6 +113,38 @@ TEST_F(Executor, StopEndsTheCurrentTableAfterItsRowAndStartsNoOther) {
   EXPECT_EQ(md.RecordCount(), 0);  // the second table was never created
 }
 
+// A stop with a reason (a signal's, in an unattended run) says what the table holds and
+// which tables it leaves unstarted, also when it comes before the first table.
+TEST_F(Executor, StopWithAReasonAccountsForTheTableAndNamesTheTablesNotStarted) {
+  auto has = [&](const std::string& line) {
+    return std::find(Out.Lines.begin(), Out.Lines.end(), line) != Out.Lines.end();
+  };
+  const std::string reason = "Stopped by signal SIGTERM";
+  Exec.BeforeItem = [&] { Exec.StopFor(reason); };
+  EXPECT_TRUE(Exec.Execute());
+  EXPECT_EQ(Exec.ResultCode, 3);
+  EXPECT_TRUE(has(reason + ": 2 items were not started: One_T, Two_T.")) << ::testing::PrintToString(Out.Lines);
+  EXPECT_EQ(Out.Lines.back(), "End Convert");
+
+  Out.Lines.clear();
+  Exec.BeforeItem = nullptr;
+  int rows = 0;
+  Exec.Converter().ProcessEvents = [&] {
+    if (++rows == 10) Exec.StopFor(reason);
+  };
+  EXPECT_TRUE(Exec.Execute());
+  EXPECT_EQ(Exec.ResultCode, 3);
+  // The ten rows were in an array still to be sent when the stop came.
+  EXPECT_TRUE(has(reason + ": the 10 rows written since the last commit were committed; 10 rows reached the table "
+                           "\"DB2INST1\".\"One_T\"."))
+      << ::testing::PrintToString(Out.Lines);
+  EXPECT_TRUE(has(reason + ": 1 item was not started: Two_T.")) << ::testing::PrintToString(Out.Lines);
+  TUniQuery q(Dest.Connection());
+  q.SQL = "select count(*) from \"One_T\"";
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsInteger(), 10);
+}
+
 // Verify=1 of an all-tables session: tables created on the spot are counted too, and a
 // row another job adds during the run fails that item alone.
 TEST_F(Executor, VerifyOfAnAllTablesSessionFailsTheItemAnotherJobChanged) {
