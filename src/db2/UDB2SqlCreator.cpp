@@ -5,6 +5,7 @@
 #include "base/UExceptions.h"
 #include "db2/UDB2DBDictionary.h"
 #include "engine/UDateFormatParser.h"
+#include "engine/UValueCheck.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::string TDB2SqlCreator::FillValue(const std::string& statement, int index, c
     int64_t number = 0;
     if (isNull)
       literal = "null";
-    else if (TryStrToInt64(v, number))
+    else if (TryDecimalInteger(v, number))
       literal = IntToStr(number);
     else
       throw EConvertError("'" + value + "' is not a valid integer value");

@@ -56,6 +56,7 @@ std::unique_ptr<TStringList> TDBReader::GetNumericFieldNames() const {
       case TFieldType::ftWord:
       case TFieldType::ftBoolean:
       case TFieldType::ftFloat:
+      case TFieldType::ftSingle:
         names->Add(GetColumnName(i));
         break;
       default:

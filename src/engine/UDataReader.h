@@ -75,7 +75,7 @@ class TDBReader : public TDataReader {
   std::string GetDescription() const override;
 
   virtual std::unique_ptr<TStringList> GetFieldNames() const;
-  // ftSmallint, ftInteger, ftWord, ftBoolean and ftFloat columns.
+  // ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat and ftSingle columns.
   virtual std::unique_ptr<TStringList> GetNumericFieldNames() const;
   virtual std::unique_ptr<TStringList> GetLobFieldNames() const;
   virtual std::unique_ptr<TStringList> GetBlobFieldNames() const;

@@ -46,12 +46,21 @@ void TypeOfDeclaration(const std::string& declaration, TFieldType& type, int& si
     type = TFieldType::ftInteger;
   } else if (base == "BIGINT") {
     type = TFieldType::ftLargeint;
-  } else if (base == "DOUBLE" || base == "FLOAT" || base == "REAL" || base == "DOUBLE PRECISION") {
+  } else if (base == "REAL" || (base == "FLOAT" && first > 0 && first <= 24)) {
+    // FLOAT(n) of up to 24 bits is DB2's REAL.
+    type = TFieldType::ftSingle;
+  } else if (base == "DOUBLE" || base == "FLOAT" || base == "DOUBLE PRECISION") {
     type = TFieldType::ftFloat;
   } else if (base == "DECIMAL" || base == "DEC" || base == "NUMERIC" || base == "NUM") {
     type = TFieldType::ftBCD;
     precision = first ? first : 5;
     size = second;
+  } else if (base == "DECFLOAT") {
+    type = TFieldType::ftFMTBcd;
+    precision = first == 16 ? 16 : 34;
+    size = -1;
+  } else if (base == "BOOLEAN") {
+    type = TFieldType::ftBoolean;
   } else if (base == "DATE") {
     type = TFieldType::ftDate;
   } else if (base == "TIME") {
@@ -94,11 +103,27 @@ bool IsNumericType(TFieldType type) {
     case TFieldType::ftBCD:
     case TFieldType::ftFMTBcd:
     case TFieldType::ftFloat:
+    case TFieldType::ftSingle:
     case TFieldType::ftCurrency:
       return true;
     default:
       return false;
   }
+}
+
+// The type a column's declaration settles where the driver's description of it leaves
+// the question open. A Unicode driver may describe every character column as wide,
+// though VARCHAR and CHAR count bytes where GRAPHIC and VARGRAPHIC count UTF-16 units,
+// and a driver that knows no BOOLEAN describes one as text, which would leave its
+// values unjudged.
+TFieldType SettledType(TFieldType probed, const std::string& declared) {
+  const std::string base = Trim(LowerCase(declared.substr(0, declared.find('('))));
+  const bool wide = probed == TFieldType::ftWideString || probed == TFieldType::ftFixedWideChar;
+  const bool text = wide || probed == TFieldType::ftString || probed == TFieldType::ftFixedChar;
+  if (base == "boolean" && text) return TFieldType::ftBoolean;
+  if (wide && (base == "varchar" || base == "character varying")) return TFieldType::ftString;
+  if (wide && (base == "char" || base == "character")) return TFieldType::ftFixedChar;
+  return probed;
 }
 
 std::string ParamText(const TUniParam& p) {
@@ -204,7 +229,9 @@ void TUniDBWriter::ProbeFieldTypes() {
   }
   FieldTypes.clear();
   for (int i = 0; i < Query->FieldCount(); ++i) {
-    FieldTypes.push_back(Query->Fields(i).DataType);
+    FieldTypes.push_back(i < SqlCreator->GetFields().Count()
+                             ? SettledType(Query->Fields(i).DataType, SqlCreator->FieldTypeOf(i))
+                             : Query->Fields(i).DataType);
     FieldSizes.push_back(Query->Fields(i).Size);
     FieldPrecisions.push_back(Query->Fields(i).Precision);
   }
@@ -316,26 +343,12 @@ void TUniDBWriter::CheckRow() {
         // DB2 measures VARCHAR and CHAR in bytes in a Unicode database, GRAPHIC and
         // VARGRAPHIC in UTF-16 code units: 200 accented letters fit a VARGRAPHIC(200)
         // though they take 400 bytes, and a check in bytes would refuse them.
-        size_t length = LengthInColumn(p.TextValue(), type);
+        if (TextFitsColumn(p.TextValue(), type, size)) break;
         const char* unit = type == TFieldType::ftWideString || type == TFieldType::ftFixedWideChar
                                ? " characters long; the column takes "
                                : " bytes long; the column takes ";
-        if (size > 0 && length > static_cast<size_t>(size))
-          throw EDatabaseError("The value of the column " + name + " is " + std::to_string(length) + unit +
-                               std::to_string(size) + ".");
-        break;
-      }
-      case TFieldType::ftSmallint:
-        if (p.Kind() == TValueKind::Integer && (p.IntegerValue() < -32768 || p.IntegerValue() > 32767))
-          throw EDatabaseError("The value " + ParamText(p) + " of the column " + name + " is out of SMALLINT's range.");
-        break;
-      case TFieldType::ftBCD:
-      case TFieldType::ftFMTBcd: {
-        int precision = c < FieldPrecisions.size() ? FieldPrecisions[c] : 0;
-        if (precision > 0 && IntegerDigits(p.TextValue()) > precision - size)
-          throw EDatabaseError("The value " + p.TextValue() + " of the column " + name + " has more than " +
-                               std::to_string(precision - size) + " digits before the decimal point.");
-        break;
+        throw EDatabaseError("The value of the column " + name + " is " +
+                             std::to_string(LengthInColumn(p.TextValue(), type)) + unit + std::to_string(size) + ".");
       }
       case TFieldType::ftDate:
       case TFieldType::ftTime:
@@ -510,10 +523,12 @@ void TUniDBWriter::SetFieldValue(int index, const TFieldValue& value) {
     BindLob(p, value.Bytes, type);
     return;
   }
-  SetValue(index, value.Text);
+  BindText(index, value.Text, value.Kind == TValueKind::Integer || value.Kind == TValueKind::Float);
 }
 
-void TUniDBWriter::SetValue(int index, const std::string& value) {
+void TUniDBWriter::SetValue(int index, const std::string& value) { BindText(index, value, false); }
+
+void TUniDBWriter::BindText(int index, const std::string& value, bool number) {
   TFieldType type;
   TUniParam& p = ClearedParam(index, type);
   if (!SqlCreator->IsNotNullValue(index, value)) return;
@@ -521,61 +536,37 @@ void TUniDBWriter::SetValue(int index, const std::string& value) {
     BindLob(p, value, type);
     return;
   }
-  switch (type) {
-    case TFieldType::ftBoolean:
-      p.SetAsBoolean(StrToBoolDef(value, false));
-      break;
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftAutoInc: {
-      if (value.empty()) {
-        p.DataType = TFieldType::ftInteger;
-        break;
-      }
-      int number = 0;
-      if (!TryStrToInt(Trim(value), number)) throw EConvertError("'" + value + "' is not a valid integer value");
-      p.SetAsInteger(number);
-      break;
-    }
-    case TFieldType::ftLargeint: {
-      if (value.empty()) {
-        p.DataType = TFieldType::ftLargeint;
-        break;
-      }
-      int64_t number = 0;
-      if (!TryStrToInt64(Trim(value), number)) throw EConvertError("'" + value + "' is not a valid integer value");
-      p.SetAsInteger(number);
-      break;
-    }
-    case TFieldType::ftBCD:
-    case TFieldType::ftFMTBcd: {
-      if (value.empty()) {
-        p.DataType = type;
-        break;
-      }
-      // As exact text: a double would lose digits of a DECIMAL(31,9).
-      std::string decimal;
-      if (!TryDecimalText(value, DecimalSeparator, decimal))
-        throw EConvertError("'" + value + "' is not a valid floating point value");
-      p.SetAsString(decimal);
+  TColumnShape column;
+  column.Name = SqlCreator->GetFields()[index];
+  column.Type = type;
+  column.Size = static_cast<size_t>(index) < FieldSizes.size() ? FieldSizes[static_cast<size_t>(index)] : 0;
+  column.Precision =
+      static_cast<size_t>(index) < FieldPrecisions.size() ? FieldPrecisions[static_cast<size_t>(index)] : 0;
+  const TColumnValue judged = ValueForColumn(value, number, column, DecimalSeparator);
+  if (!judged.Refusal.empty()) throw EConvertError(judged.Refusal);
+  switch (judged.Kind) {
+    case TColumnValue::TKind::Null:
+      // A NULL of the column's type, for a driver that cannot describe the parameter.
       p.DataType = type;
+      return;
+    case TColumnValue::TKind::Integer:
+      if (type == TFieldType::ftBoolean)
+        p.SetAsBoolean(judged.Integer != 0);
+      else
+        p.SetAsInteger(judged.Integer);
+      return;
+    case TColumnValue::TKind::Float:
+      p.SetAsFloat(judged.Float);
+      return;
+    case TColumnValue::TKind::Text:
+      // As exact text: a double would lose digits of a DECIMAL(31,9).
+      p.SetAsString(judged.Text);
+      p.DataType = type;
+      return;
+    case TColumnValue::TKind::Unknown:
       break;
-    }
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency:
-    case TFieldType::ftSingle:
-    case TFieldType::ftExtended: {
-      if (value.empty()) {
-        p.DataType = TFieldType::ftFloat;
-        break;
-      }
-      double number = 0;
-      if (!TryStrToFloat(Trim(value), number, DecimalSeparator))
-        throw EConvertError("'" + value + "' is not a valid floating point value");
-      p.SetAsFloat(number);
-      break;
-    }
+  }
+  switch (type) {
     case TFieldType::ftDate:
     case TFieldType::ftTime:
     case TFieldType::ftDateTime:

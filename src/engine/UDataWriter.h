@@ -132,10 +132,11 @@ class TUniDBWriter : public TDBWriter {
   // The dry run: BeginWrite reads what the destination takes and changes nothing (no
   // delete, no transaction), and WriteRow, instead of writing the bound row, raises for
   // a value the destination would refuse: NULL in a NOT NULL column, a text longer than
-  // its column, a number out of its column's range, a date or time its format does not
-  // read, a primary key already in the table or given by an earlier row. rules: the
-  // destination's null rules and primary key; definition: name=type of a table yet to
-  // be created, whose column types stand in for the probe of the database.
+  // its column, a date or time its format does not read, a primary key already in the
+  // table or given by an earlier row. Numbers and truth values are judged when bound,
+  // by the same rules as in a run. rules: the destination's null rules and primary key;
+  // definition: name=type of a table yet to be created, whose column types stand in for
+  // the probe of the database.
   void StartCheck(std::vector<TColumnRule> rules, const TStringList& definition);
   void StopCheck();
   bool Checking() const { return FChecking; }
@@ -148,7 +149,8 @@ class TUniDBWriter : public TDBWriter {
   int64_t CountTableRows() override;
   int64_t ChangedRows() const override { return FChangedUnknown ? -1 : FCommittedChanged; }
   void BeginRow() override {}
-  // Raises EConvertError for a value the column's type cannot take.
+  // Raises EConvertError for a value the column's type cannot take (ValueForColumn
+  // judges numbers and truth values).
   void SetValue(int index, const std::string& value) override;
   void SetNull(int index) override;
   // Also binds a binary value's raw bytes when the column is binary.
@@ -217,6 +219,9 @@ class TUniDBWriter : public TDBWriter {
   // value neither compares the statement text nor looks the name up.
   void ResolveParams();
 
+  // Binds value to column index; number: the source held a number, of which value is
+  // the text. Raises EConvertError for a value the column cannot take as it is.
+  void BindText(int index, const std::string& value, bool number);
   void PauseUntilCommit();
   // The check of WriteRow while Checking; raises EDatabaseError for a refused row.
   void CheckRow();

@@ -40,7 +40,7 @@ struct TBroken {
   const char* MendDest;     // SQL on the destination, or ""
 } const Broken[] = {
     {3, "update Inv set BillingCity = 'A city whose name runs on far beyond forty letters' where InvoiceId = 3", "",
-     "The value of the column \"BILLINGCITY\" is 50 characters long; the column takes 40.",
+     "The value of the column \"BILLINGCITY\" is 50 bytes long; the column takes 40.",
      "update \"Inv_rejected_2\" set BillingCity = 'Brussels' where ferrovan_row = 3", ""},
     {7, "update Inv set InvoiceDate = '2009-13-45 00:00:00' where InvoiceId = 7", "",
      "The value 2009-13-45 00:00:00 of the column \"INVOICEDATE\" is no date or time of the format YYYY-MM-DD "

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -423,8 +424,162 @@ TEST_F(Db2Writer, Iso8601ValuesArriveAsTheInstantsTheyName) {
   EXPECT_EQ(SeenRows("select * from \"WR_ISO\" order by \"ID\""), expectRows);
 }
 
-// The DB2 test server describes booleans as text, so the boolean binding is shown on
-// a SQLite destination, whose probe reports them as booleans.
+// One value at a time into every kind of column: a dry run over the table as probed, a
+// dry run over its declaration as for a table yet to be created, and a real run refuse
+// the same values, and what the run stores is the value meant. The test server's own
+// input rules are looser in places (PostgreSQL takes "tr" for true and rounds 1.239 into
+// a DECIMAL(7,2)); what reaches it has been judged by the writer as DB2 reads text.
+TEST_F(Db2Writer, ADryRunRefusesExactlyWhatTheRunRefuses) {
+  const std::vector<std::pair<std::string, std::string>> columns = {
+      {"ID", "INTEGER"},     {"S", "SMALLINT"},      {"I", "INTEGER"},       {"B", "BIGINT"},
+      {"D", "DECIMAL(7,2)"}, {"F", "DOUBLE"},        {"R", "REAL"},          {"T", "BOOLEAN"},
+      {"DT", "DATE"},        {"TM", "TIME"},         {"TS", "TIMESTAMP"},    {"C", "CHAR(4)"},
+      {"V", "VARCHAR(6)"},   {"G", "VARGRAPHIC(3)"}, {"CL", "CLOB(100000)"}, {"BL", "BLOB(100000)"},
+  };
+  std::string declaration;
+  TStringList definition;
+  for (const auto& [name, type] : columns) {
+    declaration += (declaration.empty() ? "" : ", ") + LowerCase(name) + " " + LowerCase(type);
+    definition.Add(name + "=" + type);
+  }
+  Table("WR_VALUES", declaration);
+
+  const std::optional<std::string> refused;
+  const std::string ae = "\xC3\x84", oe = "\xC3\x96", ue = "\xC3\x9C", e = "\xC3\xA9", grin = "\xF0\x9F\x98\x80";
+  struct TCase {
+    std::string Column, Value;
+    std::optional<std::string> Stored;
+  } const cases[] = {
+      {"S", "32767", "32767"},
+      {"S", " -5 ", "-5"},
+      {"S", "32768", refused},
+      {"S", "0x10", refused},
+      {"S", "", "<null>"},
+      {"I", "2147483647", "2147483647"},
+      {"I", "+007", "7"},
+      {"I", "2147483648", refused},
+      {"I", "0x10", refused},
+      {"I", "$FF", refused},
+      {"I", "$FFFFFFFF", refused},
+      {"I", "1,000", refused},
+      {"I", "12abc", refused},
+      {"I", "1e5", refused},
+      {"I", "4.0", refused},
+      {"I", "", "<null>"},
+      {"B", "-9223372036854775808", "-9223372036854775808"},
+      {"B", "9223372036854775808", refused},
+      {"B", "0x7FFFFFFFFFFFFFFF", refused},
+      {"D", "12345.67", "12345.67"},
+      {"D", " -.5 ", "-0.50"},
+      {"D", "1.2300", "1.23"},
+      {"D", "123456", refused},
+      {"D", "1.239", refused},
+      {"D", "1e5", refused},
+      {"D", "1,5", refused},
+      {"D", "$10", refused},
+      {"D", "", "<null>"},
+      {"F", "1e5", "1e+05"},
+      {"F", "-2.5E-3", "-0.0025"},
+      {"F", ".25", "0.25"},
+      {"F", "1e309", refused},
+      {"F", "0x10", refused},
+      {"F", "1 000", refused},
+      {"R", "3.5", "3.5"},
+      {"R", "-0.25", "-0.25"},
+      {"R", "1e39", refused},
+      {"T", "true", "1"},
+      {"T", "FALSE", "0"},
+      {"T", "t", "1"},
+      {"T", "f", "0"},
+      {"T", "Yes", "1"},
+      {"T", "no", "0"},
+      {"T", "ON", "1"},
+      {"T", "off", "0"},
+      {"T", " 1 ", "1"},
+      {"T", "0", "0"},
+      {"T", "", "<null>"},
+      {"T", "tr", refused},
+      {"T", "2", refused},
+      {"T", "maybe", refused},
+      {"T", "-1", refused},
+      {"DT", "2024-02-29", "2024-02-29"},
+      {"DT", "2023-02-29", refused},
+      {"DT", "no date", refused},
+      {"TM", "10:11:12", "10:11:12"},
+      {"TM", "25:00:00", refused},
+      {"TS", "2024-02-29 10:11:12.5", "2024-02-29 10:11:12.5"},
+      {"TS", "2024-13-01 00:00:00", refused},
+      // Lengths in bytes for CHAR and VARCHAR, in UTF-16 code units for VARGRAPHIC;
+      // blanks past the end are cut.
+      {"C", "ab", "ab"},
+      {"C", e + e, e + e},
+      {"C", e + e + "a", refused},
+      {"C", "abcde", refused},
+      {"C", "abcd   ", "abcd"},
+      {"V", ae + oe + ue, ae + oe + ue},
+      {"V", ae + oe + ue + "x", refused},
+      {"V", "abcdef  ", "abcdef"},
+      {"V", "0x10", "0x10"},
+      {"V", "", ""},
+      {"G", ae + oe + ue, ae + oe + ue},
+      {"G", "a" + grin, "a" + grin},
+      {"G", ae + oe + ue + "x", refused},
+      {"G", "ab" + grin, refused},
+      {"CL", std::string(5000, 'c'), std::string(5000, 'c')},
+      {"BL", "raw bytes", "raw bytes"},
+  };
+  auto indexOf = [&](const std::string& column) {
+    for (size_t k = 0; k < columns.size(); ++k)
+      if (columns[k].first == column) return static_cast<int>(k);
+    ADD_FAILURE() << "no column " << column;
+    return 0;
+  };
+  // The ids of the rows the writer refused.
+  auto refusedRows = [&]() {
+    std::vector<int> rows;
+    Writer.BeginWrite();
+    for (size_t n = 0; n < std::size(cases); ++n) {
+      const int id = static_cast<int>(n + 1);
+      Writer.BeginRow();
+      for (size_t k = 1; k < columns.size(); ++k) Writer.SetNull(static_cast<int>(k));
+      try {
+        Writer.SetValue(0, std::to_string(id));
+        Writer.SetValue(indexOf(cases[n].Column), cases[n].Value);
+        Writer.WriteRow();
+      } catch (const EConvertError&) {
+        rows.push_back(id);
+      } catch (const EDatabaseError&) {
+        rows.push_back(id);
+      }
+    }
+    Writer.EndWrite();
+    return rows;
+  };
+  std::vector<int> expectRefused;
+  for (size_t n = 0; n < std::size(cases); ++n)
+    if (!cases[n].Stored) expectRefused.push_back(static_cast<int>(n + 1));
+
+  Writer.StartCheck({}, TStringList());
+  EXPECT_EQ(refusedRows(), expectRefused) << "the dry run over the table";
+  Writer.StopCheck();
+  Writer.StartCheck({}, definition);
+  EXPECT_EQ(refusedRows(), expectRefused) << "the dry run over the declaration";
+  Writer.StopCheck();
+  EXPECT_EQ(SeenCount("\"WR_VALUES\""), 0);
+  EXPECT_EQ(refusedRows(), expectRefused) << "the run";
+
+  // A CHAR without its padding: the test server pads to characters, DB2 to bytes.
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    if (!cases[n].Stored) continue;
+    const std::string column = "\"" + cases[n].Column + "\"";
+    const std::string value = cases[n].Column == "C" ? "rtrim(" + column + ")" : column;
+    EXPECT_EQ(SeenRows("select " + value + " from \"WR_VALUES\" where \"ID\" = " + std::to_string(n + 1)),
+              std::vector<std::string>{*cases[n].Stored})
+        << "'" << cases[n].Value << "' into " << cases[n].Column;
+  }
+}
+
+// A SQLite destination's probe reports booleans as such: DB2's words go in as 1 and 0.
 TEST(SqliteWriter, BindsBooleansIntegersAndNulls) {
   SqliteFile file;
   file.Exec("create table t (n integer, b boolean, v text)");
@@ -453,7 +608,7 @@ TEST(SqliteWriter, BindsBooleansIntegersAndNulls) {
   for (; !q.Eof(); q.Next())
     seen.push_back(q.Fields(1).AsString() + " " + q.Fields(2).AsString() + " " + q.Fields(3).AsString() + " [" +
                    q.Fields(4).AsString() + "]");
-  EXPECT_EQ(seen, (std::vector<std::string>{"1 integer 0 []", "1 integer 1 []", "0 integer 0 [x]", "0 integer 1 []"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 integer 0 []", "1 integer 1 []", "1 integer 0 [x]", "0 integer 1 []"}));
 }
 
 // A writer serving runs of different statements in turn binds each run's values to that

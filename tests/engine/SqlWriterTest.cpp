@@ -140,7 +140,10 @@ TEST_F(SqlWriter, AValueTheColumnCannotTakeFailsTheValue) {
   Creator.LoadType = "Append";
   Writer.BeginWrite();
   Writer.BeginRow();
-  EXPECT_THROW(Writer.SetValue(0, "12abc"), EConvertError);
+  // Hex is no integer DB2 reads from text: "0x10" is not written as 16.
+  for (const char* value : {"12abc", "0x10", "$FFFFFFFF", "1e3"}) {
+    EXPECT_THROW(Writer.SetValue(0, value), EConvertError) << value;
+  }
   Writer.EndWrite();
   EXPECT_EQ(ReadFileBytes(File), "");
 }

@@ -67,8 +67,12 @@ TOdbcTypeMapping MapOdbcSqlType(int sqlType, long long columnSize, int decimalDi
     case SqlDecFloat:
       m.Type = TFieldType::ftFMTBcd;
       m.Precision = size;
+      m.Size = -1;
       break;
     case SQL_REAL:
+      // Not a DOUBLE: a value beyond its narrower range is refused, not stored.
+      m.Type = TFieldType::ftSingle;
+      break;
     case SQL_FLOAT:
     case SQL_DOUBLE:
       m.Type = TFieldType::ftFloat;

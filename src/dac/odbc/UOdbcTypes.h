@@ -33,8 +33,9 @@ constexpr int SqlBoolean = 16;
 //   SQL_BIGINT                                     ftLargeint
 //   SQL_DECIMAL, SQL_NUMERIC  precision <= 18      ftBCD            Size = scale, Precision = precision
 //   SQL_DECIMAL, SQL_NUMERIC  precision > 18       ftFMTBcd         Size = scale, Precision = precision
-//   DECFLOAT (-360)                                ftFMTBcd
-//   SQL_REAL, SQL_FLOAT, SQL_DOUBLE                ftFloat
+//   DECFLOAT (-360)                                ftFMTBcd         Size = -1 (no fixed scale), Precision = digits
+//   SQL_REAL                                       ftSingle
+//   SQL_FLOAT, SQL_DOUBLE                          ftFloat
 //   SQL_BIT, SQL_BOOLEAN (16)                      ftBoolean
 //   SQL_TYPE_DATE (and ODBC 2 SQL_DATE)            ftDate
 //   SQL_TYPE_TIME (and SQL_TIME)                   ftTime
