@@ -390,19 +390,20 @@ int TConvertSessionCmdHandler::Execute(const std::string& sessionFile, const std
     executor->StopFor(std::string("Stopped by signal ") + TSignalStop::Name(TSignalStop::Received()));
   };
   executor->BeforeItem = stopOnSignal;
+  // Lives as long as the run: the converter's hooks below read and write it.
+  int64_t publishedRows = -1;
   if (auto* convert = dynamic_cast<TConvertSessionExecutor*>(executor.get())) {
     // Kept current for a process that must end before the run settles: at each stage
     // of an item's writer and at each commit.
-    TDataConverter& converter = convert->Converter();
-    int64_t publishedRows = -1;
-    auto publish = [&] {
-      publishedRows = converter.CommittedRows();
-      if (std::string account = converter.WriteAccount(); !account.empty()) TSignalStop::Publish(sessionFile, account);
+    TDataConverter* converter = &convert->Converter();
+    auto publish = [converter, &publishedRows, &sessionFile] {
+      publishedRows = converter->CommittedRows();
+      if (std::string account = converter->WriteAccount(); !account.empty()) TSignalStop::Publish(sessionFile, account);
     };
-    converter.OnWriteStage = publish;
-    converter.ProcessEvents = [&] {
+    converter->OnWriteStage = publish;
+    converter->ProcessEvents = [converter, publish, &publishedRows, &stopOnSignal] {
       stopOnSignal();
-      if (converter.CommittedRows() != publishedRows) publish();
+      if (converter->CommittedRows() != publishedRows) publish();
     };
   }
   executor->Execute();

@@ -364,8 +364,13 @@ TProfileNeeds ProfileNeeds(const std::string& declaredType) {
   TFamily family = FamilyOf(Parse(declaredType));
   TProfileNeeds needs;
   needs.Digits = family == TFamily::Decimal || family == TFamily::Numeric;
-  needs.NonNumericTexts = needs.Digits || family == TFamily::SmallInt || family == TFamily::Int ||
-                          family == TFamily::BigInt || family == TFamily::Boolean || family == TFamily::Double;
+  bool integers = family == TFamily::SmallInt || family == TFamily::Int || family == TFamily::BigInt ||
+                  family == TFamily::Boolean;
+  needs.NonNumericTexts = needs.Digits || integers || family == TFamily::Double;
+  // Numbers in a date column, or in one without a type, are typed by their range.
+  needs.IntegerRange = integers || family == TFamily::Values || family == TFamily::Date ||
+                       family == TFamily::Time || family == TFamily::Timestamp;
+  needs.DateLength = family == TFamily::Date;
   return needs;
 }
 
@@ -374,13 +379,17 @@ void AddToProfile(TColumnProfile& p, TValueKind kind, const std::string& text, c
     ++p.Nulls;
     return;
   }
-  p.MaxBytes = std::max<int64_t>(p.MaxBytes, static_cast<int64_t>(text.size()));
+  // A number's length never decides a type: only texts and blobs are measured.
+  if (kind != TValueKind::Integer && kind != TValueKind::Float)
+    p.MaxBytes = std::max<int64_t>(p.MaxBytes, static_cast<int64_t>(text.size()));
   switch (kind) {
     case TValueKind::Integer: {
-      int64_t value = 0;
-      if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) value = 0;
-      p.MinInteger = p.Integers == 0 ? value : std::min(p.MinInteger, value);
-      p.MaxInteger = p.Integers == 0 ? value : std::max(p.MaxInteger, value);
+      if (needs.IntegerRange) {
+        int64_t value = 0;
+        if (std::from_chars(text.data(), text.data() + text.size(), value).ec != std::errc()) value = 0;
+        p.MinInteger = p.Integers == 0 ? value : std::min(p.MinInteger, value);
+        p.MaxInteger = p.Integers == 0 ? value : std::max(p.MaxInteger, value);
+      }
       ++p.Integers;
       if (!needs.Digits) return;
       size_t digits = text.find_first_not_of('-');
@@ -403,7 +412,7 @@ void AddToProfile(TColumnProfile& p, TValueKind kind, const std::string& text, c
       break;
   }
   ++p.Texts;
-  if (CharCount(text) > 10) ++p.TextsLongerThanDate;
+  if (needs.DateLength && CharCount(text) > 10) ++p.TextsLongerThanDate;
   if (!needs.NonNumericTexts && !needs.Digits) return;
   if (!IsNumericText(text)) {
     if (needs.NonNumericTexts) ++p.NonNumericTexts;

@@ -28,6 +28,8 @@ TColumnTypeChoice ChooseDB2ColumnType(const std::string& declaredType, const TCo
 struct TProfileNeeds {
   bool NonNumericTexts = true;  // the numeric types: a text that is no number overrules them
   bool Digits = true;           // DECIMAL and NUMERIC: digits before and after the point
+  bool IntegerRange = true;     // integer types, dates, no type: the lowest and highest integer
+  bool DateLength = true;       // DATE: texts with a time of day
 };
 TProfileNeeds ProfileNeeds(const std::string& declaredType);
 

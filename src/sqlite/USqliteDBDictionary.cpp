@@ -208,10 +208,15 @@ std::string TSqliteDBDictionary::ColumnProfileSql(const std::string& schema, con
                                            "),'e')>0 then 99 when instr(" + s + ",'.')>0 then length(rtrim(trim(" +
                                            s + "),'0'))-instr(trim(" + s + "),'.') else 0 end) end)"
                                      : "0";
+    std::string range = needs.IntegerRange ? "min(case when " + t + "='integer' then " + q + " end),max(case when " +
+                                                 t + "='integer' then " + q + " end)"
+                                           : "0,0";
+    std::string dateLength = needs.DateLength ? "sum(" + t + "='text' and length(" + q + ")>10)" : "0";
+    // A number's length never decides a type: only texts and blobs are measured, and a
+    // cast of either to a blob costs nothing.
     sql += "sum(" + t + "='integer'),sum(" + t + "='real'),sum(" + t + "='text'),sum(" + t + "='blob'),sum(" + q +
-           " is null),min(case when " + t + "='integer' then " + q + " end),max(case when " + t + "='integer' then " +
-           q + " end),max(length(cast(" + q + " as blob)))," + nonNumeric + "," + digits + "," + scale + ",sum(" + t +
-           "='text' and length(" + q + ")>10)";
+           " is null)," + range + ",max(case when " + t + " in ('text','blob') then length(cast(" + q +
+           " as blob)) end)," + nonNumeric + "," + digits + "," + scale + "," + dateLength;
   }
   sql += "\r\nfrom " + helper.GetFullName(schema, table);
   return sql;

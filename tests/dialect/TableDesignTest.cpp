@@ -216,7 +216,7 @@ TEST_F(WebSchemaSource, ProfilesTellWhatTheValuesHold) {
   EXPECT_EQ(p[4].MaxScale, 0) << "a float column's digits are not counted: DOUBLE holds them all";
   EXPECT_EQ(p[5].MaxInteger, 3000000000);
   EXPECT_EQ(p[5].MinInteger, -2147483648);
-  EXPECT_EQ(p[6].TextsLongerThanDate, 4);
+  EXPECT_EQ(p[6].TextsLongerThanDate, 0) << "only a DATE column is asked for times of day";
   EXPECT_EQ(p[7].Integers, 1);
   EXPECT_EQ(p[7].Reals, 1);
   EXPECT_EQ(p[7].Texts, 1);

@@ -193,10 +193,7 @@ TEST_F(SourceOptionsReader, ASampleCountsTheValuesAsTheTableProfileDoes) {
     EXPECT_EQ(a.MaxIntegerDigits, e.MaxIntegerDigits);
     EXPECT_EQ(a.MaxScale, e.MaxScale);
     EXPECT_EQ(a.TextsLongerThanDate, e.TextsLongerThanDate);
-    // SQLite writes a float as "5.0" where the reader writes "5": lengths of floats differ.
-    if (e.Reals == 0) {
-      EXPECT_EQ(a.MaxBytes, e.MaxBytes);
-    }
+    EXPECT_EQ(a.MaxBytes, e.MaxBytes);
   }
   EXPECT_EQ(sample.Columns[0].DeclaredType, "");
   EXPECT_EQ(sample.Columns[2].DeclaredType, "decimal(10,2)");
