@@ -277,6 +277,23 @@ TEST_F(SessionRun, WorkspaceRunsEveryLineAndReportsTheEmptyOne) {
   EXPECT_EQ(DestRows("select count(*) from \"SR_WS\""), std::vector<std::string>{"3"});
 }
 
+// Rows go in arrays of 1,000; a rejected row makes its array go again row by row. When
+// the last row of such an array was rejected, the rows before it used to wait
+// uncommitted, and the next array's rollback took them back: the log counted 1,998
+// rows, the table held 999.
+TEST_F(SessionRun, RowsWrittenAgainAfterARejectedArrayStayWhenTheNextArrayFailsToo) {
+  SourceSql(
+      "create table arr (id integer, v text);"
+      "with recursive c(i) as (select 1 union all select i + 1 from c where i < 2000)"
+      " insert into arr select i, case when i in (1000, 1500) then 'longer than twenty letters' else 'v' end from c;");
+  DestSql("drop table if exists \"SR_ARR\"; create table \"SR_ARR\" (\"ID\" integer, \"V\" varchar(20))");
+  auto r = Run(WriteSession("arr.uld", TableSession("arr", "SR_ARR", "0", "ID;INTEGER;;|V;VARCHAR;;", "0")));
+  EXPECT_EQ(r.ExitCode, 4) << r.Err;
+  auto texts = Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Total Convert Records: 1998"), texts.end()) << Joined(texts);
+  EXPECT_EQ(DestRows("select count(*), count(distinct \"ID\") from \"SR_ARR\""), std::vector<std::string>{"1998|1998"});
+}
+
 // A writer that cannot begin (here: no such destination table) fails the item even
 // when no row is there to fail at it.
 TEST_F(SessionRun, AWriterThatCannotBeginFailsTheRunEvenWithoutRows) {
