@@ -59,9 +59,9 @@ std::string CommandLineUsage() {
          "aside) is named on standard error and ignored; with no action key, the run then\n"
          "ends with 3.\n"
          "\n"
-         "Every failure, and every warning (settings or folders that cannot be kept), is\n"
-         "printed to standard error as one line, with or without a log file, with the\n"
-         "same text the log gets.\n"
+         "Every failure, and every warning (settings or folders that cannot be kept, what a\n"
+         "session file holds that nothing reads), is printed to standard error as one line,\n"
+         "with or without a log file, with the same text the log gets.\n"
          "\n"
          "Environment:\n"
          "  FERROVAN_DB2_PASSWORD   the DB2 password when neither db2_password nor password\n"
@@ -250,7 +250,13 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   }
   Logger->Log(WorkspaceFile);
   TStringList lines;
-  lines.SetText(ReadTextFile(WorkspaceFile));
+  try {
+    lines.SetText(ReadTextFile(WorkspaceFile));
+  } catch (const std::exception& e) {
+    Report("workspace file: " + WorkspaceFile + " cannot be read: " + ExceptionMessage(e));
+    ReportOutcome(ecFailed);
+    return;
+  }
   for (int i = 0; i < lines.Count(); ++i) {
     SessionFile = lines[i];  // as read: an empty line is reported, not skipped
     RunSession();
@@ -282,9 +288,10 @@ void TDBConvertCmdLineProcessor::RunSession() {
   handler.OnWarning = [this](const std::string& text) { Report(text, SessionFile); };
   try {
     ReportOutcome(handler.Execute(SessionFile, LogFileName));
-  } catch (const ESessionValueError& e) {
-    // A value that does not parse ends this session before anything is read or
-    // written; the next session of a workspace still runs. The message names the file.
+  } catch (const ESessionFileError& e) {
+    // A file that cannot be read, a value that does not parse, or nothing to run ends
+    // this session before anything is read or written; the next session of a
+    // workspace still runs. The message names the file.
     if (Console) Console(ConsoleLineText(e.Detail.empty() ? e.Message : e.Message + " " + e.Detail));
     Logger->Log(e.Message);
     if (!e.Detail.empty()) Logger->Log(e.Detail);
@@ -322,7 +329,20 @@ void TDBConvertCmdLineProcessor::ExecuteSqlFile() {
 }
 
 int TConvertSessionCmdHandler::Execute(const std::string& sessionFile, const std::string& logFile) {
-  auto session = ExecutorFactory->CreateSession(sessionFile);
+  std::unique_ptr<TConvertSession> session;
+  ExecutorFactory->OnFileWarning = OnWarning;
+  try {
+    session = ExecutorFactory->CreateSession(sessionFile);
+    session->CheckRunnable();
+  } catch (const ESessionFileError&) {
+    ExecutorFactory->OnFileWarning = nullptr;
+    throw;
+  } catch (const std::exception& e) {
+    // Whatever keeps the file from being read is this session's failure alone.
+    ExecutorFactory->OnFileWarning = nullptr;
+    throw ESessionFileError("Cannot read session file \"" + sessionFile + "\": " + ExceptionMessage(e));
+  }
+  ExecutorFactory->OnFileWarning = nullptr;
   if (Verify >= 0) session->ConvertOptions->Verify = Verify == 1;
   session->ConvertOptions->CheckOnly = CheckOnly;
   if (!RejectFile.empty()) session->ConvertOptions->RejectFile = RejectFile;

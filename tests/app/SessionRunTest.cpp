@@ -277,6 +277,52 @@ TEST_F(SessionRun, WorkspaceRunsEveryLineAndReportsTheEmptyOne) {
   EXPECT_EQ(DestRows("select count(*) from \"SR_WS\""), std::vector<std::string>{"3"});
 }
 
+// A session file that cannot be read or run is one failed item, named, and the sessions
+// after it still run; it used to end the run with 1, skipping them, without naming it.
+TEST_F(SessionRun, AWorkspaceRunsEverySessionWhateverTheOnesBeforeItHold) {
+  SourceSql("create table ws (Num integer); insert into ws values (1);");
+  DestSql("drop table if exists \"SR_WS\"; create table \"SR_WS\" (\"NUM\" integer)");
+  const std::string malformed = Dir.Path() + "/malformed.uld";
+  // UTF-16 by its byte-order mark, then half a surrogate pair.
+  std::ofstream(malformed, std::ios::binary) << std::string("\xFF\xFE\x00\xD8\x41\x00", 6);
+  const std::string tooLong = WriteSession(
+      "long.uld", TableSession("ws", "SR_WS", "0", "NUM;INTEGER;;", "50", "UpdateKey=" + std::string(307201, 'k')));
+  const std::string noSection = Dir.Path() + "/nosection.uld";
+  std::ofstream(noSection, std::ios::binary) << "[Lod]\r\nFields=NUM;INTEGER;;\r\n";
+  const std::string noFields = WriteSession("nofields.uld", TableSession("ws", "SR_WS", "0", "", "50"));
+  const std::string good = WriteSession("good.uld", TableSession("ws", "SR_WS", "0", "NUM;INTEGER;;", "50"));
+  const std::string workspace = Dir.Path() + "/nightly.fws";
+  std::ofstream(workspace, std::ios::binary) << malformed << "\r\n"
+                                             << tooLong << "\r\n"
+                                             << noSection << "\r\n"
+                                             << noFields << "\r\n"
+                                             << good << "\r\n";
+  auto r = RunFerrovan(Dir, LogonKeys() + " \"workspace=" + workspace + "\" \"logfile=" + Log + "\"");
+  EXPECT_EQ(r.ExitCode, 3) << r.Err;
+  auto texts = Texts();
+  const std::vector<std::string> failures = {
+      "Cannot read session file \"" + malformed + "\": ",
+      "The value of \"UpdateKey\" in session file \"" + tooLong + "\" has 307,201 characters",
+      "Session file \"" + noSection + "\" has no [Load] section",
+      "Session file \"" + noFields + "\" names no destination columns",
+  };
+  for (const auto& failure : failures) {
+    EXPECT_NE(r.Err.find("ferrovan: " + failure), std::string::npos) << failure << "\n" << r.Err;
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(failure, 0) == 0; }),
+              1)
+        << failure << "\n"
+        << Joined(texts);
+  }
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "End Convert"), 1) << Joined(texts);
+  EXPECT_EQ(DestRows("select count(*) from \"SR_WS\""), std::vector<std::string>{"1"});
+
+  // A workspace file that cannot be read fails the run with its name, as a missing one does.
+  std::remove(Log.c_str());
+  r = RunFerrovan(Dir, LogonKeys() + " \"workspace=" + malformed + "\" \"logfile=" + Log + "\"");
+  EXPECT_EQ(r.ExitCode, 3) << r.Err;
+  EXPECT_NE(r.Err.find("ferrovan: workspace file: " + malformed + " cannot be read: "), std::string::npos) << r.Err;
+}
+
 // Rows go in arrays of 1,000; a rejected row makes its array go again row by row. When
 // the last row of such an array was rejected, the rows before it used to wait
 // uncommitted, and the next array's rollback took them back: the log counted 1,998
