@@ -75,9 +75,10 @@ std::string CommandLineUsage() {
          "  1  an unexpected error ended the run (a log file that cannot be written, say)\n"
          "  2  the run could not start: bad command line, a logon failed, or no DB2 ODBC\n"
          "     driver is registered\n"
-         "  3  the run finished with failures: missing or invalid session or workspace file,\n"
-         "     a failed SQL statement, a failed or stopped item, the error limit exceeded,\n"
-         "     a failed row count check, no action run because of an unknown key\n"
+         "  3  the run finished with failures: a missing, unreadable or invalid session or\n"
+         "     workspace file, a reject file or script that could not be written, a failed\n"
+         "     SQL statement, a failed or stopped item, the error limit exceeded, a failed\n"
+         "     row count check, no action run because of an unknown key\n"
          "  4  the run finished, but some rows were rejected within the tolerated errors\n";
 }
 

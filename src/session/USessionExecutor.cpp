@@ -8,6 +8,7 @@
 #include "engine/UDataReader.h"
 #include "engine/UDataWriter.h"
 #include "engine/URejectFile.h"
+#include "engine/USqlWriter.h"
 #include "session/UConvertSession.h"
 #include "session/UDBConvertOptions.h"
 
@@ -343,7 +344,9 @@ void TDataConverter::EndWriteAfterFailure() {
   }
   WrittenBeforeFailure = committed;
   FStatus.ConvertedRows = committed;
-  FStatus.Message = std::to_string(committed) + " rows reached the table before the failure.";
+  FStatus.Message = std::to_string(committed) + (dynamic_cast<TFileWriter*>(Writer)
+                                                     ? " rows were written to the file before the failure."
+                                                     : " rows reached the table before the failure.");
   FStatus.FireMessage();
   if (int64_t inDoubt = Writer->RowsInDoubt(); inDoubt > 0) {
     FStatus.Message = "The connection was lost while committing " + std::to_string(inDoubt) +
@@ -504,33 +507,47 @@ void TDataConverter::SettleRows() {
   // The array was rolled back: the rows go again one by one, as a run without arrays
   // writes them, with its error limit applied between them.
   FStatus.ErrorRows = ErrorsBeforePending;
-  for (size_t j = 0; j < count; ++j) {
-    TPendingRow& row = Pending[j];
-    if (j > 0 && ErrorLimit > 0 && FStatus.ErrorRows > ErrorLimit) {
-      StoppedAtRow = Pending[j - 1].RowNumber;
-      break;
-    }
-    if (row.Failed) {
-      ++FStatus.ErrorRows;
-      ReportRejected(row.Values, row.RowNumber, row.ErrorText, *row.Error);
-      continue;
-    }
-    try {
-      Writer->ReplayRow(row.ArrayIndex);
-    } catch (const std::exception& raised) {
-      if (Writer->Aborted()) {
-        Writer->EndReplay();
-        for (size_t k = j + 1; k < count; ++k)
-          if (Pending[k].Failed) {
-            ++FStatus.ErrorRows;
-            ReportRejected(Pending[k].Values, Pending[k].RowNumber, Pending[k].ErrorText, *Pending[k].Error);
-          }
-        throw;
+  try {
+    for (size_t j = 0; j < count; ++j) {
+      TPendingRow& row = Pending[j];
+      if (j > 0 && ErrorLimit > 0 && FStatus.ErrorRows > ErrorLimit) {
+        StoppedAtRow = Pending[j - 1].RowNumber;
+        break;
       }
-      ++FStatus.ErrorRows;
-      ReportRejected(row.Values, row.RowNumber, WriteErrorText(row.PositionText, TextsOf(row.Values)),
-                     AsException(raised));
+      if (row.Failed) {
+        ++FStatus.ErrorRows;
+        ReportRejected(row.Values, row.RowNumber, row.ErrorText, *row.Error);
+        continue;
+      }
+      try {
+        Writer->ReplayRow(row.ArrayIndex);
+      } catch (const std::exception& raised) {
+        if (Writer->Aborted()) {
+          Writer->EndReplay();
+          for (size_t k = j + 1; k < count; ++k)
+            if (Pending[k].Failed) {
+              ++FStatus.ErrorRows;
+              ReportRejected(Pending[k].Values, Pending[k].RowNumber, Pending[k].ErrorText, *Pending[k].Error);
+            }
+          throw;
+        }
+        ++FStatus.ErrorRows;
+        ReportRejected(row.Values, row.RowNumber, WriteErrorText(row.PositionText, TextsOf(row.Values)),
+                       AsException(raised));
+      }
     }
+  } catch (const std::exception&) {
+    // A row that cannot be kept in the reject file ends the item here: the rows replayed
+    // so far stay, and the rest of the array must not be sent again by the writer's end.
+    // An aborted writer has ended its replay already.
+    if (!Writer->Aborted()) {
+      try {
+        Writer->EndReplay();
+      } catch (const std::exception&) {
+        // The failure under way is the one to report; the writer's end meets its own.
+      }
+    }
+    throw;
   }
   Writer->EndReplay();
   // The count ran ahead while the array was collected; it is now what the last row
