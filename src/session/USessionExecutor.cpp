@@ -393,10 +393,31 @@ std::string TDataConverter::ColumnValueText(int index) {
 
 namespace {
 
+// How much of a value a row message shows. A value of any size would otherwise go into
+// the log and onto the console (which a scheduler mails) whole, once for each place it
+// is quoted; the reject file keeps it whole.
+constexpr size_t ShownValueChars = 1000;
+
+std::string ShownValue(const std::string& text) { return ShortenedText(text, ShownValueChars); }
+
 std::string WriteErrorText(const std::string& position, const std::vector<std::string>& texts) {
   std::string message = "Write Data Error, at: " + position + "\r\n";
-  for (size_t i = 0; i < texts.size(); ++i) message += "Col: " + std::to_string(i) + "  Value: " + texts[i] + "\r\n";
+  for (size_t i = 0; i < texts.size(); ++i)
+    message += "Col: " + std::to_string(i) + "  Value: " + ShownValue(texts[i]) + "\r\n";
   return message;
+}
+
+// The error of a rejected row with every value of the row too long to show, where the
+// error quotes it, shortened as the row message shows it.
+Exception ShownError(const Exception& e, const TRowValues& values) {
+  Exception shown = e;
+  for (const auto& value : values) {
+    if (value.Text.size() <= ShownValueChars) continue;
+    const std::string shortened = ShownValue(value.Text);
+    if (shortened.size() >= value.Text.size()) continue;
+    shown.Message = ReplaceAll(shown.Message, value.Text, shortened);
+  }
+  return shown;
 }
 
 std::vector<std::string> TextsOf(const TRowValues& values) {
@@ -410,9 +431,10 @@ std::vector<std::string> TextsOf(const TRowValues& values) {
 
 void TDataConverter::ReportRejected(const TRowValues& values, int64_t rowNumber, const std::string& message,
                                     const Exception& e) {
-  ReportRowError(message, e);
+  Exception shown = ShownError(e, values);
+  ReportRowError(message, shown);
   // A row that cannot be kept is lost to the user: the item fails.
-  if (Rejects) Rejects->AddRow(values, rowNumber, message + "\r\n" + e.Message);
+  if (Rejects) Rejects->AddRow(values, rowNumber, message + "\r\n" + shown.Message);
 }
 
 void TDataConverter::RowFailed(TPendingRow* row, const std::string& message, const Exception& e) {
@@ -457,9 +479,21 @@ void TDataConverter::ConvertRow() {
       Writer->SetFieldValue(i, value);
     } catch (const std::exception& raised) {
       if (Writer->Aborted()) throw;
+      // The rest of the row is read all the same: the reject file keeps the row whole,
+      // not with the values an earlier row left in the columns after this one.
+      for (int k = i + 1; k < ColumnCount; ++k) {
+        TFieldValue& rest = values[static_cast<size_t>(k)];
+        try {
+          ReadValue(k, rest);
+        } catch (const std::exception&) {
+          rest.IsNull = true;
+          rest.Text.clear();
+          rest.Bytes.clear();
+        }
+      }
       RowFailed(row,
                 "Set Value Error, at " + Reader->GetPositionText() + ", Col: " + std::to_string(i) + " [" +
-                    Reader->GetColumnName(i) + "]" + ", Value: " + value.Text,
+                    Reader->GetColumnName(i) + "]" + ", Value: " + ShownValue(value.Text),
                 AsException(raised));
       return;
     }

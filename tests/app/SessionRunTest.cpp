@@ -323,6 +323,42 @@ TEST_F(SessionRun, AWorkspaceRunsEverySessionWhateverTheOnesBeforeItHold) {
   EXPECT_NE(r.Err.find("ferrovan: workspace file: " + malformed + " cannot be read: "), std::string::npos) << r.Err;
 }
 
+// A rejected value of any size is shown in the log and on stderr by its first 1,000
+// characters and its size, once per place the row message quotes it; the reject file
+// keeps it whole. A 50 MB value used to go into both whole.
+TEST_F(SessionRun, ARejectedValueIsShownShortenedAndKeptWhole) {
+  SourceSql(
+      "create table big (id text, v text);"
+      "insert into big values ('1', 'fits');"
+      "insert into big values ('2', printf('%.52428800c', 'y'));"   // too long for its column: the write fails
+      "insert into big values (printf('%.3000000c', '7'), 'v');");  // no integer: the value fails to bind
+  DestSql("drop table if exists \"SR_BIG\"; create table \"SR_BIG\" (\"ID\" integer, \"V\" varchar(20))");
+  const std::string rejects = Dir.Path() + "/rejects.sqlite";
+  auto r = RunFerrovan(
+      Dir, LogonKeys() + " \"session=" +
+               WriteSession("big.uld", TableSession("big", "SR_BIG", "0", "ID;INTEGER;;|V;VARCHAR;;", "0")) +
+               "\" \"logfile=" + Log + "\" \"rejectfile=" + rejects + "\"");
+  EXPECT_EQ(r.ExitCode, 4) << r.Err.substr(0, 3000);
+  const std::string log = ReadFileBytes(Log);
+  for (const std::string* text : {&log, static_cast<const std::string*>(&r.Err)}) {
+    EXPECT_LT(text->size(), 10000u);
+    EXPECT_NE(text->find("Value: " + std::string(1000, 'y') + "... (52,428,800 bytes)"), std::string::npos);
+    EXPECT_NE(text->find("Value: " + std::string(1000, '7') + "... (3,000,000 bytes)"), std::string::npos);
+    // The error of the binding quotes the value too: shortened the same way.
+    EXPECT_NE(text->find("'" + std::string(1000, '7') + "... (3,000,000 bytes)' is not a valid integer value"),
+              std::string::npos);
+  }
+  EXPECT_EQ(DestRows("select * from \"SR_BIG\""), std::vector<std::string>{"1|fits"});
+  TUniConnection kept;
+  kept.ProviderName = "Sqlite";
+  kept.Database = rejects;
+  kept.Connect();
+  EXPECT_EQ(QueryRows(kept,
+                      "select length(id), length(v), length(ferrovan_error) < 5000 from big_rejected_1 order by "
+                      "ferrovan_row"),
+            (std::vector<std::string>{"1|52428800|1", "3000000|1|1"}));
+}
+
 // Rows go in arrays of 1,000; a rejected row makes its array go again row by row. When
 // the last row of such an array was rejected, the rows before it used to wait
 // uncommitted, and the next array's rollback took them back: the log counted 1,998
