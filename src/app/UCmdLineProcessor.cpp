@@ -60,9 +60,9 @@ std::string CommandLineUsage() {
          "aside) is named on standard error and ignored; with no action key, the run then\n"
          "ends with 3.\n"
          "\n"
-         "Every failure, and every warning (settings or folders that cannot be kept), is\n"
-         "printed to standard error as one line, with or without a log file, with the\n"
-         "same text the log gets.\n"
+         "Every failure, and every warning (settings or folders that cannot be kept, what a\n"
+         "session file holds that nothing reads), is printed to standard error as one line,\n"
+         "with or without a log file, with the same text the log gets.\n"
          "\n"
          "SIGTERM, SIGINT or SIGHUP stops a run between rows: the rows not yet committed are\n"
          "committed, the log and standard error say how many rows reached the table (and\n"
@@ -85,9 +85,10 @@ std::string CommandLineUsage() {
          "  1  an unexpected error ended the run (a log file that cannot be written, say)\n"
          "  2  the run could not start: bad command line, a logon failed, or no DB2 ODBC\n"
          "     driver is registered\n"
-         "  3  the run finished with failures: missing or invalid session or workspace file,\n"
-         "     a failed SQL statement, a failed item, the error limit exceeded,\n"
-         "     a failed row count check, no action run because of an unknown key\n"
+         "  3  the run finished with failures: a missing, unreadable or invalid session or\n"
+         "     workspace file, a reject file or script that could not be written, a failed\n"
+         "     SQL statement, a failed item, the error limit exceeded, a failed row count\n"
+         "     check, no action run because of an unknown key\n"
          "  4  the run finished, but some rows were rejected within the tolerated errors\n"
          "  5  a signal (SIGTERM, SIGINT, SIGHUP) stopped the run before it was done; it\n"
          "     wins over 3 and 4\n";
@@ -291,7 +292,13 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   }
   Logger->Log(WorkspaceFile);
   TStringList lines;
-  lines.SetText(ReadTextFile(WorkspaceFile));
+  try {
+    lines.SetText(ReadTextFile(WorkspaceFile));
+  } catch (const std::exception& e) {
+    Report("workspace file: " + WorkspaceFile + " cannot be read: " + ExceptionMessage(e));
+    ReportOutcome(ecFailed);
+    return;
+  }
   for (int i = 0; i < lines.Count(); ++i) {
     SessionFile = lines[i];  // as read: an empty line is reported, not skipped
     RunSession();
@@ -325,9 +332,10 @@ void TDBConvertCmdLineProcessor::RunSession() {
   try {
     ReportOutcome(handler.Execute(SessionFile, LogFileName));
     if (handler.StoppedBySignal) NoteSignalStop();
-  } catch (const ESessionValueError& e) {
-    // A value that does not parse ends this session before anything is read or
-    // written; the next session of a workspace still runs. The message names the file.
+  } catch (const ESessionFileError& e) {
+    // A file that cannot be read, a value that does not parse, or nothing to run ends
+    // this session before anything is read or written; the next session of a
+    // workspace still runs. The message names the file.
     if (Console) Console(ConsoleLineText(e.Detail.empty() ? e.Message : e.Message + " " + e.Detail));
     Logger->Log(e.Message);
     if (!e.Detail.empty()) Logger->Log(e.Detail);
@@ -370,7 +378,20 @@ void TDBConvertCmdLineProcessor::ExecuteSqlFile() {
 }
 
 int TConvertSessionCmdHandler::Execute(const std::string& sessionFile, const std::string& logFile) {
-  auto session = ExecutorFactory->CreateSession(sessionFile);
+  std::unique_ptr<TConvertSession> session;
+  ExecutorFactory->OnFileWarning = OnWarning;
+  try {
+    session = ExecutorFactory->CreateSession(sessionFile);
+    session->CheckRunnable();
+  } catch (const ESessionFileError&) {
+    ExecutorFactory->OnFileWarning = nullptr;
+    throw;
+  } catch (const std::exception& e) {
+    // Whatever keeps the file from being read is this session's failure alone.
+    ExecutorFactory->OnFileWarning = nullptr;
+    throw ESessionFileError("Cannot read session file \"" + sessionFile + "\": " + ExceptionMessage(e));
+  }
+  ExecutorFactory->OnFileWarning = nullptr;
   if (Verify >= 0) session->ConvertOptions->Verify = Verify == 1;
   session->ConvertOptions->CheckOnly = CheckOnly;
   if (!RejectFile.empty()) session->ConvertOptions->RejectFile = RejectFile;

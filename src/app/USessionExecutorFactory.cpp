@@ -41,6 +41,7 @@ std::unique_ptr<TConvertSession> TTransveySessionExecutorFactory::CreateSession(
     throw Exception("\"" + fileName + "\" is not a session file");
   session->LogSink = LogSink;
   session->MruList->Store = SettingsStore;
+  session->OnFileWarning = OnFileWarning;
   session->LoadFromFile(fileName);
   return session;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,8 @@ class TSessionExecutorFactory {
 public:
   virtual ~TSessionExecutorFactory() = default;
   virtual bool IsSessionFile(const std::string& fileName) = 0;
+  // The session of the file, loaded; raises when it cannot be read, ESessionValueError
+  // for a value that cannot be used.
   virtual std::unique_ptr<TConvertSession> CreateSession(const std::string& fileName) = 0;
   virtual std::unique_ptr<TSessionExecutor> CreateExecutor(const std::string& fileName) = 0;
   virtual std::unique_ptr<TOutputer> CreateOutputer(const std::string& fileName, const std::string& logFile) = 0;
@@ -24,6 +27,8 @@ public:
   // dumps go nowhere and no recent list is kept.
   TLogSink* LogSink = nullptr;
   TSettingsStore* SettingsStore = nullptr;
+  // Told what a session file holds that nothing reads, while CreateSession loads it.
+  std::function<void(const std::string& text)> OnFileWarning;
 };
 
 class TConvertSessionExecutorFactory : public TSessionExecutorFactory {

@@ -193,27 +193,11 @@ size_t SectionEnd(const TIniDocument& doc, int header) {
   return i;
 }
 
-std::string CutToCharacters(std::string value, size_t maxChars) {
-  if (maxChars == TIniFile::NoLimit || value.size() <= maxChars) return value;
-  size_t chars = 0;
-  for (size_t i = 0; i < value.size(); ++i) {
-    // Count UTF-8 lead bytes only, so a character is never cut in half.
-    if ((static_cast<unsigned char>(value[i]) & 0xC0) != 0x80) {
-      if (chars == maxChars) {
-        value.resize(i);
-        break;
-      }
-      ++chars;
-    }
-  }
-  return value;
-}
-
-std::string DecodeValue(std::string_view raw, size_t maxChars) {
+std::string DecodeValue(std::string_view raw) {
   std::string value = Trim(raw);
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
     value = value.substr(1, value.size() - 2);
-  return CutToCharacters(std::move(value), maxChars);
+  return value;
 }
 
 // A value that reading would change (blanks at its ends, or a pair of enclosing
@@ -237,11 +221,30 @@ void CheckNames(const std::string& fileName, std::string_view section, std::stri
 
 }  // namespace
 
+EIniValueTooLong::EIniValueTooLong(const std::string& fileName, std::string section, std::string key, size_t length,
+                                   size_t limit)
+    : EIniFileException("The value of \"" + key + "\" in [" + section + "] of \"" + fileName + "\" has " +
+                        GroupDigits(length) + " characters, more than the " + GroupDigits(limit) +
+                        " a value may have."),
+      Section(std::move(section)),
+      Key(std::move(key)),
+      Length(length),
+      Limit(limit) {}
+
 TIniFile::TIniFile(const std::string& fileName) : TIniFile(fileName, NoLimit) {}
 
 TIniFile::TIniFile(const std::string& fileName, size_t maxValueLength)
     : FFileName(fileName.empty() ? fileName : std::filesystem::absolute(fileName).string()),
       FMaxValueLength(maxValueLength) {}
+
+std::string TIniFile::ReadValue(const std::string& line, size_t valuePos, std::string_view section,
+                                const std::string& key) const {
+  std::string value = DecodeValue(std::string_view(line).substr(valuePos));
+  // Bytes first: counting the characters of every value would cost each read.
+  if (FMaxValueLength != NoLimit && value.size() > FMaxValueLength && CharCount(value) > FMaxValueLength)
+    throw EIniValueTooLong(FFileName, Trim(section), key, CharCount(value), FMaxValueLength);
+  return value;
+}
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view ident,
                                  const std::string& defaultValue) const {
@@ -253,7 +256,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view iden
   for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
     TLineInfo info = Classify(doc.Lines[i]);
     if (info.Kind == TLineKind::Key && SameText(info.Name, key))
-      return DecodeValue(std::string_view(doc.Lines[i]).substr(info.ValuePos), FMaxValueLength);
+      return ReadValue(doc.Lines[i], info.ValuePos, section, info.Name);
   }
   return defaultValue;
 }
@@ -347,8 +350,31 @@ void TIniFile::ReadSectionValues(std::string_view section, TStringList& values) 
     TLineInfo info = Classify(doc.Lines[i]);
     if (info.Kind != TLineKind::Key || seen.IndexOf(info.Name) >= 0) continue;
     seen.Add(info.Name);
-    values.Add(info.Name + "=" + DecodeValue(std::string_view(doc.Lines[i]).substr(info.ValuePos), FMaxValueLength));
+    values.Add(info.Name + "=" + ReadValue(doc.Lines[i], info.ValuePos, section, info.Name));
   }
+}
+
+std::vector<TIniLine> TIniFile::ReadLines() const {
+  std::vector<TIniLine> lines;
+  TIniDocument doc = LoadDocument(FFileName);
+  std::string section;
+  for (size_t i = 0; i < doc.Lines.size(); ++i) {
+    if (Trim(doc.Lines[i]).empty()) continue;
+    TLineInfo info = Classify(doc.Lines[i]);
+    if (info.Kind == TLineKind::Other && TrimLeft(doc.Lines[i])[0] == ';') continue;
+    TIniLine line;
+    line.Number = static_cast<int>(i) + 1;
+    if (info.Kind == TLineKind::Section) {
+      line.Kind = TIniLine::TKind::Section;
+      section = info.Name;
+    } else if (info.Kind == TLineKind::Key) {
+      line.Kind = TIniLine::TKind::Key;
+      line.Key = info.Name;
+    }
+    line.Section = section;
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
 void TIniFile::EraseSection(std::string_view section) {

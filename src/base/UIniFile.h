@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/UExceptions.h"
 
@@ -14,6 +15,29 @@ class TStringList;
 class EIniFileException : public Exception {
  public:
   using Exception::Exception;
+};
+
+// A value longer than the reader of the file takes. It is refused rather than cut: a
+// value cut short (a query losing its WHERE clause) would still read as a valid one.
+class EIniValueTooLong : public EIniFileException {
+ public:
+  EIniValueTooLong(const std::string& fileName, std::string section, std::string key, size_t length, size_t limit);
+
+  std::string Section;
+  std::string Key;
+  size_t Length;  // characters
+  size_t Limit;
+};
+
+// A line of the file as the reader sees it: every section header and key line in file
+// order, repeated names included, and every other line that is neither blank nor a
+// comment. For telling a user what the reader passes over.
+struct TIniLine {
+  enum class TKind { Section, Key, Other };
+  TKind Kind = TKind::Other;
+  int Number = 0;       // from 1
+  std::string Section;  // a header's name; else that of the section the line stands in, "" before any
+  std::string Key;      // the name of a key line
 };
 
 // A Windows-style profile file: "[Section]" headers followed by "Key=Value" lines.
@@ -44,7 +68,7 @@ class TIniFile {
   virtual ~TIniFile() = default;
 
   const std::string& FileName() const { return FFileName; }
-  // Values read longer than this many characters are cut to it.
+  // A value read longer than this many characters raises EIniValueTooLong.
   size_t MaxValueLength() const { return FMaxValueLength; }
 
   std::string ReadString(std::string_view section, std::string_view ident, const std::string& defaultValue) const;
@@ -67,6 +91,8 @@ class TIniFile {
   void ReadSections(TStringList& sections) const;
   // name=value for every key of a section, values read as ReadString reads them.
   void ReadSectionValues(std::string_view section, TStringList& values) const;
+  // Every line that is not blank or a comment, as the reader classifies it.
+  std::vector<TIniLine> ReadLines() const;
 
   // Remove a section with all its lines, or one key (every line of that key).
   void EraseSection(std::string_view section);
@@ -76,6 +102,10 @@ class TIniFile {
   TIniFile(const std::string& fileName, size_t maxValueLength);
 
  private:
+  // The value of a key line; raises EIniValueTooLong past the limit.
+  std::string ReadValue(const std::string& line, size_t valuePos, std::string_view section,
+                        const std::string& key) const;
+
   std::string FFileName;
   size_t FMaxValueLength;
 };

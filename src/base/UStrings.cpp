@@ -269,6 +269,22 @@ std::string FirstChars(std::string_view s, size_t count) {
   return std::string(s);
 }
 
+std::string ShortenedText(std::string_view s, size_t maxChars) {
+  // A text of no more bytes than characters allowed cannot be over the limit.
+  if (s.size() <= maxChars || CharCount(s) <= maxChars) return std::string(s);
+  return FirstChars(s, maxChars) + "... (" + GroupDigits(s.size()) + " bytes)";
+}
+
+std::string GroupDigits(uint64_t value) {
+  std::string digits = std::to_string(value);
+  std::string grouped;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return grouped;
+}
+
 // ---------------------------------------------------------------------------
 // Numbers and booleans
 

@@ -76,6 +76,12 @@ std::string ReplaceAll(std::string_view s, std::string_view from, std::string_vi
 size_t CharCount(std::string_view s);
 // The first count characters, or the whole text when it has fewer.
 std::string FirstChars(std::string_view s, size_t count);
+// The text itself when it has at most maxChars characters; else its first maxChars,
+// "..." and its size: "abc... (52,428,800 bytes)". A message that quotes a value of
+// any size stays readable, and the size tells the reader that more was there.
+std::string ShortenedText(std::string_view s, size_t maxChars);
+// "52,428,800": the digits in groups of three.
+std::string GroupDigits(uint64_t value);
 
 // Integers: optional sign, decimal digits, or hex written "0x..." or "$...".
 // Surrounding blanks are allowed; anything else makes the text invalid.

@@ -714,7 +714,20 @@ void TUniDBWriter::ReplayRow(int index) {
   ExecuteRow();
 }
 
-void TUniDBWriter::EndReplay() { PauseUntilCommit(); }
+void TUniDBWriter::EndReplay() {
+  // A replay whose last row failed at a commit point did not commit there: the rows
+  // replayed before it would go with the rollback of the next array that fails.
+  if (!FAborted && RowCounter % CommitInterval == 0 && FUncommittedRows > 0) {
+    try {
+      CommitRows();
+      Connection->StartTransaction();
+    } catch (const std::exception&) {
+      FAborted = true;
+      RaiseWithStatement(Query->SQL);
+    }
+  }
+  PauseUntilCommit();
+}
 
 void TUniDBWriter::DropPending() {
   FDeferring = false;

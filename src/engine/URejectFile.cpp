@@ -126,6 +126,9 @@ void TRejectFile::BeginItem(const std::string& sourceName, std::vector<std::stri
   FTable.clear();
   FTableReady = false;
   FItemRows = 0;
+  FUncommittedRows = 0;
+  // A file that failed an earlier item (a full disk) may take rows again.
+  FFailure.clear();
 }
 
 void TRejectFile::CreateTable() {
@@ -154,7 +157,12 @@ void TRejectFile::CreateTable() {
 }
 
 void TRejectFile::AddRow(const TRowValues& values, int64_t rowNumber, const std::string& message) {
-  if (!FTableReady) CreateTable();
+  if (!FFailure.empty()) throw EInOutError(FFailure);
+  try {
+    if (!FTableReady) CreateTable();
+  } catch (const std::exception& e) {
+    Fail(e);
+  }
   for (size_t i = 0; i < FColumns.size(); ++i) {
     TUniParam& p = FInsert->ParamByName("p" + std::to_string(i));
     p.Clear();
@@ -187,17 +195,47 @@ void TRejectFile::AddRow(const TRowValues& values, int64_t rowNumber, const std:
   }
   FInsert->ParamByName("row").SetAsInteger(rowNumber);
   FInsert->ParamByName("error").SetAsString(message);
-  FInsert->Execute();
-  ++FItemRows;
-  if (FItemRows % 1000 == 0) {
-    FConnection->Commit();
-    FConnection->StartTransaction();
+  try {
+    FInsert->Execute();
+    ++FUncommittedRows;
+    if (FUncommittedRows == 1000) {
+      Commit();
+      FConnection->StartTransaction();
+    }
+  } catch (const std::exception& e) {
+    Fail(e);
   }
+}
+
+void TRejectFile::Commit() {
+  if (FConnection->InTransaction()) FConnection->Commit();
+  FItemRows += FUncommittedRows;
+  FUncommittedRows = 0;
+}
+
+void TRejectFile::Fail(const std::exception& e) {
+  FUncommittedRows = 0;
+  try {
+    if (FConnection && FConnection->InTransaction()) FConnection->Rollback();
+  } catch (const std::exception&) {
+    // SQLite may have rolled the transaction back itself; what was committed stays.
+  }
+  FFailure = "The reject file \"" + FFileName + "\" cannot be written: " + Trim(ExceptionMessage(e)) + "; it holds " +
+             std::to_string(FItemRows) + " rejected rows of this item" +
+             (FTable.empty() ? std::string(".") : ", in the table \"" + FTable + "\".");
+  throw EInOutError(FFailure);
 }
 
 bool TRejectFile::EndItem() {
   if (!FTableReady) return false;
+  if (FFailure.empty()) {
+    try {
+      Commit();
+    } catch (const std::exception& e) {
+      FTableReady = false;
+      Fail(e);
+    }
+  }
   FTableReady = false;
-  if (FConnection->InTransaction()) FConnection->Commit();
   return FItemRows > 0;
 }

@@ -35,21 +35,27 @@ class TRejectFile {
   void BeginItem(const std::string& sourceName, std::vector<std::string> columnNames,
                  std::vector<TFieldType> columnTypes);
   // Adds one rejected row; values may hold fewer values than columns (a row that failed
-  // while it was read): the others are NULL. Raises EDatabaseError when the file
-  // cannot be written.
+  // while it was read): the others are NULL. Raises EInOutError, naming the file and
+  // the rows of the item it holds, when the file cannot be written (a full disk); the
+  // rows added since the last commit are then not in it, and every later AddRow of the
+  // item raises again.
   void AddRow(const TRowValues& values, int64_t rowNumber, const std::string& message);
-  // Commits the rows of the item; true when it had any. Raises EDatabaseError when
-  // that fails.
+  // Commits the rows of the item; true when the file holds any. Raises EInOutError when
+  // that fails; after a failure it only says whether rows were kept before it.
   bool EndItem();
 
   const std::string& FileName() const { return FFileName; }
-  // The table of the current or last item, and how many rows it got in this run.
+  // The table of the current or last item, and how many of its rows the file holds:
+  // those committed, never those a failed write lost.
   const std::string& TableName() const { return FTable; }
   int64_t ItemRows() const { return FItemRows; }
 
  private:
   void Open();
   void CreateTable();
+  void Commit();
+  // Takes back what was not committed and raises the failure of the file.
+  [[noreturn]] void Fail(const std::exception& e);
 
   std::string FFileName;
   std::unique_ptr<TUniConnection> FConnection;
@@ -60,5 +66,7 @@ class TRejectFile {
   std::vector<TFieldType> FTypes;
   std::string FTable;
   bool FTableReady = false;
-  int64_t FItemRows = 0;
+  int64_t FItemRows = 0;         // committed
+  int64_t FUncommittedRows = 0;  // added since the last commit
+  std::string FFailure;          // why the item's rows can no longer be kept; empty: they can
 };

@@ -1,8 +1,11 @@
 #include "engine/USqlWriter.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -64,8 +67,10 @@ void TFileWriter::SetFileName(const std::string& name) {
 TSqlWriter::~TSqlWriter() { Close(); }
 
 void TSqlWriter::Close() {
-  if (Stream) std::fclose(Stream);
-  Stream = nullptr;
+  if (Fd >= 0) ::close(Fd);
+  Fd = -1;
+  Buffer.clear();
+  BufferRows = 0;
 }
 
 void TSqlWriter::BackupFile() {
@@ -80,11 +85,37 @@ void TSqlWriter::BackupFile() {
   CreateEmpty(FileName);
 }
 
-void TSqlWriter::Write(const std::string& utf8) {
-  if (!Stream) throw EInOutError("Cannot write file \"" + FileName + "\": it is not open");
-  const std::string bytes = Unicode ? Utf8ToUtf16Le(utf8) : utf8;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), Stream) != bytes.size() || (!ScriptRun && std::fflush(Stream) != 0))
-    throw EInOutError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
+void TSqlWriter::Write(const std::string& utf8, bool row) {
+  if (Fd < 0) throw EInOutError("Cannot write file \"" + FileName + "\": it is not open");
+  Buffer += Unicode ? Utf8ToUtf16Le(utf8) : utf8;
+  if (row) ++BufferRows;
+  if (!ScriptRun || Buffer.size() >= FlushBytes) Flush();
+}
+
+void TSqlWriter::Flush() {
+  size_t done = 0;
+  while (done < Buffer.size()) {
+    ssize_t n = ::write(Fd, Buffer.data() + done, Buffer.size() - done);
+    if (n >= 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    // Part of the block may be in the file: it is cut back to the last whole statement,
+    // so the script runs as far as it goes and holds exactly the rows counted.
+    int error = errno;
+    bool cut = done == 0 || ::ftruncate(Fd, FileEnd) == 0;
+    Close();
+    FAborted = true;
+    throw EInOutError("Cannot write file \"" + FileName + "\": " + std::strerror(error) +
+                      ". It holds the statements of " + std::to_string(FileRows) + " rows of this item" +
+                      (cut ? std::string(", and ends with a whole statement.")
+                           : std::string("; a statement cut short at its end could not be taken out.")));
+  }
+  FileEnd += static_cast<off_t>(done);
+  FileRows += BufferRows;
+  Buffer.clear();
+  BufferRows = 0;
 }
 
 void TSqlWriter::SetScriptRun(bool on, const std::string& preamble) {
@@ -112,28 +143,26 @@ void TSqlWriter::AppendToScript(const std::string& fileName, bool unicode, const
 
 void TSqlWriter::BeginWrite() {
   Close();
+  FAborted = false;
+  FileRows = 0;
   if (!SqlCreator) throw Exception("The SQL writer has no SQL creator");
   Append = ScriptRun || LowerCase(SqlCreator->LoadType) == "append";
   if (!Exists(FileName) || !Append) CreateEmpty(FileName);
-  Stream = std::fopen(FileName.c_str(), "r+b");
-  if (!Stream) throw EInOutError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
+  Fd = ::open(FileName.c_str(), O_RDWR | O_CLOEXEC);
+  if (Fd < 0) throw EInOutError("Cannot open file \"" + FileName + "\". " + std::strerror(errno));
   // Others may read the script while it grows, but not write into it.
-  if (flock(fileno(Stream), LOCK_EX | LOCK_NB) != 0) {
+  if (flock(Fd, LOCK_EX | LOCK_NB) != 0) {
     int error = errno;
     Close();
     throw EInOutError("Cannot open file \"" + FileName + "\". " + std::strerror(error));
   }
-  std::fseek(Stream, 0, SEEK_END);
+  FileEnd = ::lseek(Fd, 0, SEEK_END);
+  if (FileEnd < 0) FileEnd = 0;  // a pipe has no end to seek to
   // A file that is new, or empty, in append mode still needs its byte-order mark, or
   // no reader would know the text is UTF-16.
-  const bool empty = std::ftell(Stream) == 0;
-  if (Unicode && (!Append || empty)) {
-    static const char bom[2] = {'\xFF', '\xFE'};
-    if (std::fwrite(bom, 1, 2, Stream) != 2)
-      throw EInOutError("Cannot write file \"" + FileName + "\". " + std::strerror(errno));
-  }
-  if (!Preamble.empty()) Write(Preamble);
-  if (SqlCreator->LoadType == "Replace") Write(SqlCreator->GetDeleteSql() + ";" + "\r" + "\n");
+  if (Unicode && (!Append || FileEnd == 0)) Buffer = "\xFF\xFE";
+  if (!Preamble.empty()) Write(Preamble, false);
+  if (SqlCreator->LoadType == "Replace") Write(SqlCreator->GetDeleteSql() + ";" + "\r" + "\n", false);
   Template = SqlCreator->GetWriteSql() + ";" + "\r" + "\n";
 }
 
@@ -145,13 +174,14 @@ void TSqlWriter::SetValue(int index, const std::string& value) {
 
 void TSqlWriter::SetNull(int index) { Current = SqlCreator->FillValue(Current, index, "NULL"); }
 
-void TSqlWriter::WriteRow() { Write(Current); }
+void TSqlWriter::WriteRow() {
+  if (FAborted) throw EInOutError("Cannot write file \"" + FileName + "\": an earlier write failed");
+  Write(Current, true);
+}
 
 void TSqlWriter::EndWrite() {
-  // What a script run kept buffered is written now; a failure here loses rows.
-  bool flushed = !Stream || std::fflush(Stream) == 0;
-  int error = errno;
-  Close();
   Append = false;
-  if (!flushed) throw EInOutError("Cannot write file \"" + FileName + "\". " + std::strerror(error));
+  // What a script run kept back is written now; after a failed write nothing more goes.
+  if (Fd >= 0 && !FAborted) Flush();
+  Close();
 }

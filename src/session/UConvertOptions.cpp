@@ -43,6 +43,10 @@ void TConvertRowsSelectOptions::LoadFromFile(const std::string& fileName, const 
   SkipRows = skipRows;
 }
 
+void TConvertRowsSelectOptions::ListKeys(std::vector<std::string>& keys) const {
+  keys.insert(keys.end(), {"LoadRowsType", "LoadRows", "SkipRows"});
+}
+
 bool TConvertRowsSelectOptions::SameAs(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TConvertRowsSelectOptions*>(&other);
   return o && LoadRowsType == o->LoadRowsType && LoadRows == o->LoadRows && SkipRows == o->SkipRows;
@@ -90,6 +94,11 @@ void TSourceOptions::LoadFromFile(const std::string& fileName, const std::string
     pieces[i] = IntToStr(static_cast<int64_t>(column) - 1);
   }
   Columns = pieces;
+}
+
+void TSourceOptions::ListKeys(std::vector<std::string>& keys) const {
+  RowsSelect.ListKeys(keys);
+  keys.push_back("Columns");
 }
 
 bool TSourceOptions::SameAs(const TDataConvertModel& other) const {
@@ -283,6 +292,10 @@ void TConvertOptions::LoadFromFile(const std::string& fileName, const std::strin
   LogFile = ini.ReadString(section, "LogFile", "");
   Verify = verify;
   RejectFile = Trim(ini.ReadString(section, "RejectFile", ""));
+}
+
+void TConvertOptions::ListKeys(std::vector<std::string>& keys) const {
+  keys.insert(keys.end(), {"ErrorsToAllow", "LogFile", "Verify", "RejectFile"});
 }
 
 bool TConvertOptions::SameAs(const TDataConvertModel& other) const {

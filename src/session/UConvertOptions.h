@@ -33,6 +33,10 @@ class TDataConvertModel {
   virtual void SaveToFile(const std::string& fileName, const std::string& section) = 0;
   // Reads them back; a missing file or key gives the defaults.
   virtual void LoadFromFile(const std::string& fileName, const std::string& section) = 0;
+  // Adds the names of the keys LoadFromFile reads, the older names it falls back on
+  // included: what a session file may hold without being told it holds something
+  // nobody reads.
+  virtual void ListKeys(std::vector<std::string>& /*keys*/) const {}
   // True when other, of the same class, holds equal persisted values.
   virtual bool SameAs(const TDataConvertModel& other) const = 0;
 
@@ -50,6 +54,7 @@ class TConvertRowsSelectOptions : public TDataConvertModel {
   // count that is not a whole number of 0 or more; a missing or empty key keeps its
   // default.
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   // Copies the three values into target.
@@ -84,6 +89,7 @@ class TSourceOptions : public TDataConvertModel {
   // Raises ESessionValueError for a "Columns" piece that is not a column number of 1
   // or more; Columns is then left as it was.
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   // Creates Reader. Not called by this class: a subclass that supplies the reader
@@ -201,6 +207,7 @@ class TConvertOptions : public TDataConvertModel {
   // Raises ESessionValueError for an "ErrorsToAllow" that is not a whole number of 0
   // (no limit) or more, or a "Verify" that is no yes/no value.
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   int64_t ErrorsToAllow = 0;

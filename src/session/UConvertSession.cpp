@@ -1,15 +1,19 @@
 #include "session/UConvertSession.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "base/UExceptions.h"
+#include "base/UIniFile.h"
 #include "base/ULogSink.h"
 #include "base/UPaths.h"
 #include "base/USettingsStore.h"
 #include "base/UTextFile.h"
 #include "engine/UOutputer.h"
 #include "session/UDBConvertOptions.h"
+#include "session/UMyIniFile.h"
+#include "session/USessionValues.h"
 #include "session/UTableMapOptions.h"
 
 // --- TMruList
@@ -114,10 +118,97 @@ void TConvertSession::SaveOptions(const std::string& fileName) {
 void TConvertSession::LoadFromFile(const std::string& fileName) {
   TTaskSession::LoadFromFile(fileName);
   std::string section = Section();
+  WarnOfUnreadLines(fileName);
+  // Every value of the section is measured before any is read: a value cut to the
+  // reader's limit would still read as a valid one (a query without its WHERE clause).
+  try {
+    TStringList values;
+    TMyIniFile(fileName).ReadSectionValues(section, values);
+  } catch (const EIniValueTooLong& e) {
+    throw ESessionValueError("The value of \"" + e.Key + "\" in session file \"" + TMyIniFile(fileName).FileName() +
+                             "\" has " + GroupDigits(e.Length) + " characters; a session value may have at most " +
+                             GroupDigits(e.Limit) + ". It is refused rather than cut.");
+  }
   SourceOptions->LoadFromFile(fileName, section);
   DestOptions->LoadFromFile(fileName, section);
   TableMapOptions->LoadFromFile(fileName, section);
   ConvertOptions->LoadFromFile(fileName, section);
+}
+
+std::vector<std::string> TConvertSession::FileKeys() const {
+  std::vector<std::string> keys;
+  SourceOptions->ListKeys(keys);
+  DestOptions->ListKeys(keys);
+  TableMapOptions->ListKeys(keys);
+  ConvertOptions->ListKeys(keys);
+  return keys;
+}
+
+void TConvertSession::WarnOfUnreadLines(const std::string& fileName) {
+  const std::string section = Section();
+  std::vector<TIniLine> lines = TMyIniFile(fileName).ReadLines();
+  SectionLoaded = false;
+  if (!OnFileWarning) {
+    for (const auto& line : lines)
+      if (line.Kind == TIniLine::TKind::Section && SameText(line.Section, section)) SectionLoaded = true;
+    return;
+  }
+  const std::vector<std::string> known = FileKeys();
+  auto isKnown = [&](const std::string& key) {
+    for (const auto& k : known)
+      if (SameText(k, key)) return true;
+    return false;
+  };
+  const std::string where = "[" + section + "]";
+  auto lineText = [](int number) { return "line " + std::to_string(number); };
+  int sectionLine = 0;                            // the header of the section read, once found
+  bool inSection = false;                         // the lines are those of the section read
+  std::vector<std::pair<std::string, int>> seen;  // keys of the section read, with their lines
+  for (const auto& line : lines) {
+    switch (line.Kind) {
+      case TIniLine::TKind::Section:
+        inSection = false;
+        if (!SameText(line.Section, section))
+          OnFileWarning("The section [" + line.Section + "] (" + lineText(line.Number) +
+                        ") is not read: it and its keys are ignored.");
+        else if (sectionLine)
+          OnFileWarning("A second " + where + " section (" + lineText(line.Number) +
+                        ") is ignored with its keys: only the first, on " + lineText(sectionLine) + ", is read.");
+        else {
+          sectionLine = line.Number;
+          inSection = true;
+        }
+        break;
+      case TIniLine::TKind::Key:
+        if (line.Section.empty()) {
+          OnFileWarning("The key \"" + line.Key + "\" (" + lineText(line.Number) +
+                        ") stands before any section, ignored.");
+        } else if (inSection) {
+          auto first =
+              std::find_if(seen.begin(), seen.end(), [&](const auto& s) { return SameText(s.first, line.Key); });
+          if (first != seen.end())
+            OnFileWarning("The key \"" + line.Key + "\" is given again in " + where + " (" + lineText(line.Number) +
+                          "), ignored: the first, on " + lineText(first->second) + ", counts.");
+          else if (!isKnown(line.Key))
+            OnFileWarning("Unknown key \"" + line.Key + "\" in " + where + " (" + lineText(line.Number) + ") of a ." +
+                          DefaultExt + " session, ignored.");
+          seen.emplace_back(line.Key, line.Number);
+        }
+        break;
+      case TIniLine::TKind::Other:
+        if (line.Section.empty() || inSection)
+          OnFileWarning("Line " + std::to_string(line.Number) + " is neither a section nor a key=value line, ignored.");
+        break;
+    }
+  }
+  SectionLoaded = sectionLine > 0;
+  if (!SectionLoaded) OnFileWarning("The file has no " + where + " section: none of its keys is read.");
+}
+
+void TConvertSession::CheckRunnable() const {
+  if (!SectionLoaded)
+    throw ESessionFileError("Session file \"" + TIniFile(FileName).FileName() + "\" has no [" + Section() +
+                            "] section: there is nothing to run.");
 }
 
 bool TConvertSession::SameAs(const TTaskSession& other) const {
@@ -165,6 +256,13 @@ void TLoadSession::CreateTableMapOptions() { TableMapOptions = std::make_unique<
 bool TLoadSession::IsBlank() const { return FileName.empty() && TableDestOptions().DestTable.empty(); }
 
 TTableDestOptions& TLoadSession::TableDestOptions() const { return static_cast<TTableDestOptions&>(*DestOptions); }
+
+void TLoadSession::CheckRunnable() const {
+  TConvertSession::CheckRunnable();
+  if (TableDestOptions().FieldNames.Empty())
+    throw ESessionFileError("Session file \"" + TIniFile(FileName).FileName() +
+                            "\" names no destination columns: \"Fields\" is missing or empty in [" + Section() + "].");
+}
 
 // --- TBatchLoadSession
 

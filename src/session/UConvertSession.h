@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,7 +91,9 @@ class TConvertSession : public TTaskSession {
   // the session file cannot hold.
   void SaveToFile(const std::string& fileName) override;
   // Exceptions of the options pass to the caller, the session then partly loaded; a
-  // value that is present but does not parse raises ESessionValueError.
+  // value that is present but does not parse, or is longer than a session value may
+  // be, raises ESessionValueError. What the file holds that nothing reads goes to
+  // OnFileWarning first.
   void LoadFromFile(const std::string& fileName) override;
   bool SameAs(const TTaskSession& other) const override;
   void SaveOptions(const std::string& fileName) override;
@@ -110,6 +113,12 @@ class TConvertSession : public TTaskSession {
   // After the last item of a run, a stopped or failed one too: what has to wait until
   // every table holds its rows. Returns how many of its steps failed; each is logged.
   virtual int FinishItems() { return 0; }
+  // The keys this kind of session reads from its section.
+  std::vector<std::string> FileKeys() const;
+  // Raises ESessionFileError when the session last loaded lacks what any run of it
+  // needs: its file had no section of the session's name.
+  virtual void CheckRunnable() const;
+
   virtual int GetItemCount() const;
   virtual int GetSelectedItemCount() const;
   virtual std::string GetItemSourceName(int index) const;
@@ -136,6 +145,10 @@ class TConvertSession : public TTaskSession {
   // The run's log, for the lines a session writes itself (the statements it runs, the
   // choices it makes); set by the executor for the length of a run, not owned.
   TOutputer* RunOutputer = nullptr;
+  // Told, one sentence each, of what LoadFromFile passes over: a key this kind does not
+  // read, a key given again, a second section of the session's name, another section,
+  // a line that is no key, a file without the session's section. Unset: nobody is told.
+  std::function<void(const std::string& text)> OnFileWarning;
 
  protected:
   // A line in the run's log; a failure goes to the console too.
@@ -145,6 +158,12 @@ class TConvertSession : public TTaskSession {
   // The options and the session information. The constructor of each concrete class
   // calls it, since the creation operations are its overrides.
   void Initialize();
+
+  // The last file loaded had the session's section.
+  bool SectionLoaded = false;
+
+ private:
+  void WarnOfUnreadLines(const std::string& fileName);
 };
 
 // A session with one destination table and one pair.
@@ -156,6 +175,8 @@ class TLoadSession : public TConvertSession {
   void CreateTableMapOptions() override;
   // No file and no destination table.
   bool IsBlank() const override;
+  // Also raises when the file names no destination fields.
+  void CheckRunnable() const override;
 
   TTableDestOptions& TableDestOptions() const;
 };

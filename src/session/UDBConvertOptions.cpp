@@ -56,6 +56,10 @@ void TSourceSchemaOptions::LoadFromFile(const std::string& fileName, const std::
   ShowViews = ReadSessionFlag(ini, section, "ShowViews", false);
 }
 
+void TSourceSchemaOptions::ListKeys(std::vector<std::string>& keys) const {
+  keys.insert(keys.end(), {"SourceSchema", "Schema", "ShowViews"});
+}
+
 bool TSourceSchemaOptions::SameAs(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TSourceSchemaOptions*>(&other);
   return o && SourceSchema == o->SourceSchema && ShowViews == o->ShowViews;
@@ -85,6 +89,10 @@ void TSourceTableOptions::LoadFromFile(const std::string& fileName, const std::s
   SourceTable = ReadWithFallback(ini, section, "SourceTable", "Table");
 }
 
+void TSourceTableOptions::ListKeys(std::vector<std::string>& keys) const {
+  keys.insert(keys.end(), {"SourceTable", "Table"});
+}
+
 bool TSourceTableOptions::SameAs(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TSourceTableOptions*>(&other);
   return o && SourceTable == o->SourceTable;
@@ -101,6 +109,8 @@ void TSourceQueryOptions::LoadFromFile(const std::string& fileName, const std::s
   TMyIniFile ini(fileName);
   Sql = ini.ReadString(section, "Sql", "");
 }
+
+void TSourceQueryOptions::ListKeys(std::vector<std::string>& keys) const { keys.push_back("Sql"); }
 
 bool TSourceQueryOptions::SameAs(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TSourceQueryOptions*>(&other);
@@ -152,6 +162,12 @@ void TTableSourceOptions::LoadFromFile(const std::string& fileName, const std::s
   TableOptions->LoadFromFile(fileName, section);
 }
 
+void TTableSourceOptions::ListKeys(std::vector<std::string>& keys) const {
+  TSourceOptions::ListKeys(keys);
+  SchemaOptions->ListKeys(keys);
+  TableOptions->ListKeys(keys);
+}
+
 bool TTableSourceOptions::SameAs(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TTableSourceOptions*>(&other);
   return o && SchemaOptions->SameAs(*o->SchemaOptions) && TableOptions->SameAs(*o->TableOptions) &&
@@ -190,6 +206,11 @@ void TQuerySourceOptions::LoadFromFile(const std::string& fileName, const std::s
   QueryOptions->LoadFromFile(fileName, section);
 }
 
+void TQuerySourceOptions::ListKeys(std::vector<std::string>& keys) const {
+  TSourceOptions::ListKeys(keys);
+  QueryOptions->ListKeys(keys);
+}
+
 bool TQuerySourceOptions::SameAs(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TQuerySourceOptions*>(&other);
   return o && QueryOptions->SameAs(*o->QueryOptions) && TSourceOptions::SameAs(other);
@@ -222,6 +243,11 @@ void TBatchDBSourceOptions::SaveToFile(const std::string& fileName, const std::s
 void TBatchDBSourceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TSourceOptions::LoadFromFile(fileName, section);
   SchemaOptions->LoadFromFile(fileName, section);
+}
+
+void TBatchDBSourceOptions::ListKeys(std::vector<std::string>& keys) const {
+  TSourceOptions::ListKeys(keys);
+  SchemaOptions->ListKeys(keys);
 }
 
 bool TBatchDBSourceOptions::SameAs(const TDataConvertModel& other) const {
@@ -268,6 +294,10 @@ void TDBDestOptions::SaveToFile(const std::string& fileName, const std::string& 
 void TDBDestOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TMyIniFile ini(fileName);
   DestSchema = ReadWithFallback(ini, section, "DestSchema", "Schema");
+}
+
+void TDBDestOptions::ListKeys(std::vector<std::string>& keys) const {
+  keys.insert(keys.end(), {"DestSchema", "Schema"});
 }
 
 bool TDBDestOptions::SameAs(const TDataConvertModel& other) const {
@@ -506,6 +536,11 @@ void TTableDestOptions::LoadFromFile(const std::string& fileName, const std::str
   }
 }
 
+void TTableDestOptions::ListKeys(std::vector<std::string>& keys) const {
+  TDBDestOptions::ListKeys(keys);
+  keys.insert(keys.end(), {"DestTable", "Table", "LoadType", "UpdateKey", "Fields"});
+}
+
 bool TTableDestOptions::SameAs(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TTableDestOptions*>(&other);
   return o && DestTable == o->DestTable && LoadType == o->LoadType && UpdateKey == o->UpdateKey &&
@@ -564,6 +599,11 @@ void TBatchDBDestOptions::LoadFromFile(const std::string& fileName, const std::s
   else
     // Kept as it is, any other text would run as Append, the writer deleting nothing.
     RefuseSessionValue(ini, "LoadType", text, "expected Append, Replace or Update (or 0 for Replace, 1 for Append).");
+}
+
+void TBatchDBDestOptions::ListKeys(std::vector<std::string>& keys) const {
+  TDBDestOptions::ListKeys(keys);
+  keys.push_back("LoadType");
 }
 
 bool TBatchDBDestOptions::SameAs(const TDataConvertModel& other) const {

@@ -33,6 +33,7 @@ class TSourceSchemaOptions : public TDBConvertOptions {
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   // Schemas := the dictionary's schemas; a SourceSchema that is not among them becomes
@@ -54,6 +55,7 @@ class TSourceTableOptions : public TDBConvertOptions {
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   std::string SourceTable;
@@ -66,6 +68,7 @@ class TSourceQueryOptions : public TDataConvertModel {
   // Line breaks become blanks: an ini value holds one line.
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   // The texts compared as stored, without surrounding blanks and control characters.
   bool SameAs(const TDataConvertModel& other) const override;
 
@@ -100,6 +103,7 @@ class TTableSourceOptions : public TDBSourceOptions {
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   void ConfigReader() override;
@@ -123,6 +127,7 @@ class TQuerySourceOptions : public TDBSourceOptions {
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   void ConfigReader() override;
@@ -141,6 +146,7 @@ class TBatchDBSourceOptions : public TDBSourceOptions {
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   // Makes table name of the source schema the one the reader reads.
@@ -178,6 +184,7 @@ class TDBDestOptions : public TDestOptions {
 
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   // Sub-objects of a subclass; each subclass calls its own from its constructor and
@@ -223,6 +230,7 @@ class TTableDestOptions : public TDBDestOptions {
   // Update (any case), for a "Fields" entry of fewer than three parts (with the text
   // ParseFieldsError) or of more than four, and for a field name holding "=".
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   void SetOutputToDB() { OutputKind = "DB"; }
@@ -302,6 +310,7 @@ class TBatchDBDestOptions : public TDBDestOptions {
   // words are taken in any case, and anything else raises ESessionValueError.
   void SaveToFile(const std::string& fileName, const std::string& section) override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   virtual std::unique_ptr<TTableDestOptions> CreateTableDestOptions();

@@ -6,7 +6,7 @@
 #include "base/UIniFile.h"
 
 // The ini file every session load reads through: long enough for SQL texts and
-// field lists, and cutting longer values at this length.
+// field lists. A longer value raises EIniValueTooLong.
 class TMyIniFile : public TIniFile {
  public:
   static constexpr size_t MaxValueChars = 307200;

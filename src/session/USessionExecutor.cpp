@@ -8,6 +8,7 @@
 #include "engine/UDataReader.h"
 #include "engine/UDataWriter.h"
 #include "engine/URejectFile.h"
+#include "engine/USqlWriter.h"
 #include "session/UConvertSession.h"
 #include "session/UDBConvertOptions.h"
 
@@ -349,7 +350,9 @@ void TDataConverter::EndWriteAfterFailure() {
   }
   WrittenBeforeFailure = committed;
   FStatus.ConvertedRows = committed;
-  FStatus.Message = std::to_string(committed) + " rows reached the table before the failure.";
+  FStatus.Message = std::to_string(committed) + (dynamic_cast<TFileWriter*>(Writer)
+                                                     ? " rows were written to the file before the failure."
+                                                     : " rows reached the table before the failure.");
   FStatus.FireMessage();
   if (int64_t inDoubt = Writer->RowsInDoubt(); inDoubt > 0) {
     FStatus.Message = "The connection was lost while committing " + std::to_string(inDoubt) +
@@ -466,10 +469,31 @@ std::string TDataConverter::ColumnValueText(int index) {
 
 namespace {
 
+// How much of a value a row message shows. A value of any size would otherwise go into
+// the log and onto the console (which a scheduler mails) whole, once for each place it
+// is quoted; the reject file keeps it whole.
+constexpr size_t ShownValueChars = 1000;
+
+std::string ShownValue(const std::string& text) { return ShortenedText(text, ShownValueChars); }
+
 std::string WriteErrorText(const std::string& position, const std::vector<std::string>& texts) {
   std::string message = "Write Data Error, at: " + position + "\r\n";
-  for (size_t i = 0; i < texts.size(); ++i) message += "Col: " + std::to_string(i) + "  Value: " + texts[i] + "\r\n";
+  for (size_t i = 0; i < texts.size(); ++i)
+    message += "Col: " + std::to_string(i) + "  Value: " + ShownValue(texts[i]) + "\r\n";
   return message;
+}
+
+// The error of a rejected row with every value of the row too long to show, where the
+// error quotes it, shortened as the row message shows it.
+Exception ShownError(const Exception& e, const TRowValues& values) {
+  Exception shown = e;
+  for (const auto& value : values) {
+    if (value.Text.size() <= ShownValueChars) continue;
+    const std::string shortened = ShownValue(value.Text);
+    if (shortened.size() >= value.Text.size()) continue;
+    shown.Message = ReplaceAll(shown.Message, value.Text, shortened);
+  }
+  return shown;
 }
 
 std::vector<std::string> TextsOf(const TRowValues& values) {
@@ -483,9 +507,10 @@ std::vector<std::string> TextsOf(const TRowValues& values) {
 
 void TDataConverter::ReportRejected(const TRowValues& values, int64_t rowNumber, const std::string& message,
                                     const Exception& e) {
-  ReportRowError(message, e);
+  Exception shown = ShownError(e, values);
+  ReportRowError(message, shown);
   // A row that cannot be kept is lost to the user: the item fails.
-  if (Rejects) Rejects->AddRow(values, rowNumber, message + "\r\n" + e.Message);
+  if (Rejects) Rejects->AddRow(values, rowNumber, message + "\r\n" + shown.Message);
 }
 
 void TDataConverter::RowFailed(TPendingRow* row, const std::string& message, const Exception& e) {
@@ -530,9 +555,21 @@ void TDataConverter::ConvertRow() {
       Writer->SetFieldValue(i, value);
     } catch (const std::exception& raised) {
       if (Writer->Aborted()) throw;
+      // The rest of the row is read all the same: the reject file keeps the row whole,
+      // not with the values an earlier row left in the columns after this one.
+      for (int k = i + 1; k < ColumnCount; ++k) {
+        TFieldValue& rest = values[static_cast<size_t>(k)];
+        try {
+          ReadValue(k, rest);
+        } catch (const std::exception&) {
+          rest.IsNull = true;
+          rest.Text.clear();
+          rest.Bytes.clear();
+        }
+      }
       RowFailed(row,
                 "Set Value Error, at " + Reader->GetPositionText() + ", Col: " + std::to_string(i) + " [" +
-                    Reader->GetColumnName(i) + "]" + ", Value: " + value.Text,
+                    Reader->GetColumnName(i) + "]" + ", Value: " + ShownValue(value.Text),
                 AsException(raised));
       return;
     }
@@ -580,33 +617,47 @@ void TDataConverter::SettleRows() {
   // The array was rolled back: the rows go again one by one, as a run without arrays
   // writes them, with its error limit applied between them.
   FStatus.ErrorRows = ErrorsBeforePending;
-  for (size_t j = 0; j < count; ++j) {
-    TPendingRow& row = Pending[j];
-    if (j > 0 && ErrorLimit > 0 && FStatus.ErrorRows > ErrorLimit) {
-      StoppedAtRow = Pending[j - 1].RowNumber;
-      break;
-    }
-    if (row.Failed) {
-      ++FStatus.ErrorRows;
-      ReportRejected(row.Values, row.RowNumber, row.ErrorText, *row.Error);
-      continue;
-    }
-    try {
-      Writer->ReplayRow(row.ArrayIndex);
-    } catch (const std::exception& raised) {
-      if (Writer->Aborted()) {
-        Writer->EndReplay();
-        for (size_t k = j + 1; k < count; ++k)
-          if (Pending[k].Failed) {
-            ++FStatus.ErrorRows;
-            ReportRejected(Pending[k].Values, Pending[k].RowNumber, Pending[k].ErrorText, *Pending[k].Error);
-          }
-        throw;
+  try {
+    for (size_t j = 0; j < count; ++j) {
+      TPendingRow& row = Pending[j];
+      if (j > 0 && ErrorLimit > 0 && FStatus.ErrorRows > ErrorLimit) {
+        StoppedAtRow = Pending[j - 1].RowNumber;
+        break;
       }
-      ++FStatus.ErrorRows;
-      ReportRejected(row.Values, row.RowNumber, WriteErrorText(row.PositionText, TextsOf(row.Values)),
-                     AsException(raised));
+      if (row.Failed) {
+        ++FStatus.ErrorRows;
+        ReportRejected(row.Values, row.RowNumber, row.ErrorText, *row.Error);
+        continue;
+      }
+      try {
+        Writer->ReplayRow(row.ArrayIndex);
+      } catch (const std::exception& raised) {
+        if (Writer->Aborted()) {
+          Writer->EndReplay();
+          for (size_t k = j + 1; k < count; ++k)
+            if (Pending[k].Failed) {
+              ++FStatus.ErrorRows;
+              ReportRejected(Pending[k].Values, Pending[k].RowNumber, Pending[k].ErrorText, *Pending[k].Error);
+            }
+          throw;
+        }
+        ++FStatus.ErrorRows;
+        ReportRejected(row.Values, row.RowNumber, WriteErrorText(row.PositionText, TextsOf(row.Values)),
+                       AsException(raised));
+      }
     }
+  } catch (const std::exception&) {
+    // A row that cannot be kept in the reject file ends the item here: the rows replayed
+    // so far stay, and the rest of the array must not be sent again by the writer's end.
+    // An aborted writer has ended its replay already.
+    if (!Writer->Aborted()) {
+      try {
+        Writer->EndReplay();
+      } catch (const std::exception&) {
+        // The failure under way is the one to report; the writer's end meets its own.
+      }
+    }
+    throw;
   }
   Writer->EndReplay();
   // The count ran ahead while the array was collected; it is now what the last row

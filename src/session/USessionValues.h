@@ -9,17 +9,25 @@
 
 class TIniFile;
 
-// A session-file value that is present but cannot be used, or a name that a session
-// file cannot hold. The session is refused as a whole: a run that guessed (a load
-// type, an error limit, where a name ends) could write rows nobody asked for.
-class ESessionValueError : public Exception {
+// A session file that cannot be run as it is: it cannot be read, or lacks what every
+// run needs. The session is refused as a whole, before anything is read or written;
+// the message names the file.
+class ESessionFileError : public Exception {
  public:
   using Exception::Exception;
-  ESessionValueError(std::string message, std::string detail)
+  ESessionFileError(std::string message, std::string detail)
       : Exception(std::move(message)), Detail(std::move(detail)) {}
 
   // For a message whose text is fixed: what key and value it is about; else empty.
   std::string Detail;
+};
+
+// A session-file value that is present but cannot be used, or a name that a session
+// file cannot hold. The session is refused as a whole: a run that guessed (a load
+// type, an error limit, where a name ends) could write rows nobody asked for.
+class ESessionValueError : public ESessionFileError {
+ public:
+  using ESessionFileError::ESessionFileError;
 };
 
 // The text RefuseSessionValue raises.

@@ -140,6 +140,10 @@ void TTransveyTableMapOptions::CheckStorable() const {
   }
 }
 
+void TTransveyTableMapOptions::ListKeys(std::vector<std::string>& keys) const {
+  keys.insert(keys.end(), {"TableMaps", "FieldsMaps"});
+}
+
 bool TTransveyTableMapOptions::SameAs(const TDataConvertModel& other) const {
   auto* o = dynamic_cast<const TTransveyTableMapOptions*>(&other);
   return o && Selected == o->Selected && FieldsMaps == o->FieldsMaps && TTableMapOptions::SameAs(other);

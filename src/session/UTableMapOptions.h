@@ -39,6 +39,7 @@ class TTransveyTableMapOptions : public TTableMapOptions {
   // that is not Selected;SourceTable;DestTable with a readable flag, and for a field
   // map that would not read back as written (see CheckFieldsMapText).
   void LoadFromFile(const std::string& fileName, const std::string& section) override;
+  void ListKeys(std::vector<std::string>& keys) const override;
   bool SameAs(const TDataConvertModel& other) const override;
 
   // Both raise EConvertError for an unreadable flag.

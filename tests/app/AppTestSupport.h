@@ -92,11 +92,18 @@ private:
   std::function<void(const std::string&)> OnRun;
 };
 
+// A session no file was read into, which the processor takes for a runnable one.
+class TUnreadSession : public TTransveyTableLoadSession {
+public:
+  TUnreadSession() : TTransveyTableLoadSession(nullptr, nullptr, nullptr, nullptr) {}
+  void CheckRunnable() const override {}
+};
+
 class TRecordingExecutorFactory : public TTransveySessionExecutorFactory {
 public:
   TRecordingExecutorFactory() : TTransveySessionExecutorFactory(nullptr, nullptr, nullptr, nullptr) {}
   std::unique_ptr<TConvertSession> CreateSession(const std::string&) override {
-    return std::make_unique<TTransveyTableLoadSession>(nullptr, nullptr, nullptr, nullptr);
+    return std::make_unique<TUnreadSession>();
   }
   std::unique_ptr<TOutputer> CreateOutputer(const std::string& fileName, const std::string& logFile) override {
     LastLogFile = logFile;

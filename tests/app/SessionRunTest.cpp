@@ -277,6 +277,105 @@ TEST_F(SessionRun, WorkspaceRunsEveryLineAndReportsTheEmptyOne) {
   EXPECT_EQ(DestRows("select count(*) from \"SR_WS\""), std::vector<std::string>{"3"});
 }
 
+// A session file that cannot be read or run is one failed item, named, and the sessions
+// after it still run; it used to end the run with 1, skipping them, without naming it.
+TEST_F(SessionRun, AWorkspaceRunsEverySessionWhateverTheOnesBeforeItHold) {
+  SourceSql("create table ws (Num integer); insert into ws values (1);");
+  DestSql("drop table if exists \"SR_WS\"; create table \"SR_WS\" (\"NUM\" integer)");
+  const std::string malformed = Dir.Path() + "/malformed.uld";
+  // UTF-16 by its byte-order mark, then half a surrogate pair.
+  std::ofstream(malformed, std::ios::binary) << std::string("\xFF\xFE\x00\xD8\x41\x00", 6);
+  const std::string tooLong = WriteSession(
+      "long.uld", TableSession("ws", "SR_WS", "0", "NUM;INTEGER;;", "50", "UpdateKey=" + std::string(307201, 'k')));
+  const std::string noSection = Dir.Path() + "/nosection.uld";
+  std::ofstream(noSection, std::ios::binary) << "[Lod]\r\nFields=NUM;INTEGER;;\r\n";
+  const std::string noFields = WriteSession("nofields.uld", TableSession("ws", "SR_WS", "0", "", "50"));
+  const std::string good = WriteSession("good.uld", TableSession("ws", "SR_WS", "0", "NUM;INTEGER;;", "50"));
+  const std::string workspace = Dir.Path() + "/nightly.fws";
+  std::ofstream(workspace, std::ios::binary) << malformed << "\r\n"
+                                             << tooLong << "\r\n"
+                                             << noSection << "\r\n"
+                                             << noFields << "\r\n"
+                                             << good << "\r\n";
+  auto r = RunFerrovan(Dir, LogonKeys() + " \"workspace=" + workspace + "\" \"logfile=" + Log + "\"");
+  EXPECT_EQ(r.ExitCode, 3) << r.Err;
+  auto texts = Texts();
+  const std::vector<std::string> failures = {
+      "Cannot read session file \"" + malformed + "\": ",
+      "The value of \"UpdateKey\" in session file \"" + tooLong + "\" has 307,201 characters",
+      "Session file \"" + noSection + "\" has no [Load] section",
+      "Session file \"" + noFields + "\" names no destination columns",
+  };
+  for (const auto& failure : failures) {
+    EXPECT_NE(r.Err.find("ferrovan: " + failure), std::string::npos) << failure << "\n" << r.Err;
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.rfind(failure, 0) == 0; }),
+              1)
+        << failure << "\n"
+        << Joined(texts);
+  }
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "End Convert"), 1) << Joined(texts);
+  EXPECT_EQ(DestRows("select count(*) from \"SR_WS\""), std::vector<std::string>{"1"});
+
+  // A workspace file that cannot be read fails the run with its name, as a missing one does.
+  std::remove(Log.c_str());
+  r = RunFerrovan(Dir, LogonKeys() + " \"workspace=" + malformed + "\" \"logfile=" + Log + "\"");
+  EXPECT_EQ(r.ExitCode, 3) << r.Err;
+  EXPECT_NE(r.Err.find("ferrovan: workspace file: " + malformed + " cannot be read: "), std::string::npos) << r.Err;
+}
+
+// A rejected value of any size is shown in the log and on stderr by its first 1,000
+// characters and its size, once per place the row message quotes it; the reject file
+// keeps it whole. A 50 MB value used to go into both whole.
+TEST_F(SessionRun, ARejectedValueIsShownShortenedAndKeptWhole) {
+  SourceSql(
+      "create table big (id text, v text);"
+      "insert into big values ('1', 'fits');"
+      "insert into big values ('2', printf('%.52428800c', 'y'));"   // too long for its column: the write fails
+      "insert into big values (printf('%.3000000c', '7'), 'v');");  // no integer: the value fails to bind
+  DestSql("drop table if exists \"SR_BIG\"; create table \"SR_BIG\" (\"ID\" integer, \"V\" varchar(20))");
+  const std::string rejects = Dir.Path() + "/rejects.sqlite";
+  auto r = RunFerrovan(
+      Dir, LogonKeys() + " \"session=" +
+               WriteSession("big.uld", TableSession("big", "SR_BIG", "0", "ID;INTEGER;;|V;VARCHAR;;", "0")) +
+               "\" \"logfile=" + Log + "\" \"rejectfile=" + rejects + "\"");
+  EXPECT_EQ(r.ExitCode, 4) << r.Err.substr(0, 3000);
+  const std::string log = ReadFileBytes(Log);
+  for (const std::string* text : {&log, static_cast<const std::string*>(&r.Err)}) {
+    EXPECT_LT(text->size(), 10000u);
+    EXPECT_NE(text->find("Value: " + std::string(1000, 'y') + "... (52,428,800 bytes)"), std::string::npos);
+    EXPECT_NE(text->find("Value: " + std::string(1000, '7') + "... (3,000,000 bytes)"), std::string::npos);
+    // The error of the binding quotes the value too: shortened the same way.
+    EXPECT_NE(text->find("'" + std::string(1000, '7') + "... (3,000,000 bytes)' is not a valid integer value"),
+              std::string::npos);
+  }
+  EXPECT_EQ(DestRows("select * from \"SR_BIG\""), std::vector<std::string>{"1|fits"});
+  TUniConnection kept;
+  kept.ProviderName = "Sqlite";
+  kept.Database = rejects;
+  kept.Connect();
+  EXPECT_EQ(QueryRows(kept,
+                      "select length(id), length(v), length(ferrovan_error) < 5000 from big_rejected_1 order by "
+                      "ferrovan_row"),
+            (std::vector<std::string>{"1|52428800|1", "3000000|1|1"}));
+}
+
+// Rows go in arrays of 1,000; a rejected row makes its array go again row by row. When
+// the last row of such an array was rejected, the rows before it used to wait
+// uncommitted, and the next array's rollback took them back: the log counted 1,998
+// rows, the table held 999.
+TEST_F(SessionRun, RowsWrittenAgainAfterARejectedArrayStayWhenTheNextArrayFailsToo) {
+  SourceSql(
+      "create table arr (id integer, v text);"
+      "with recursive c(i) as (select 1 union all select i + 1 from c where i < 2000)"
+      " insert into arr select i, case when i in (1000, 1500) then 'longer than twenty letters' else 'v' end from c;");
+  DestSql("drop table if exists \"SR_ARR\"; create table \"SR_ARR\" (\"ID\" integer, \"V\" varchar(20))");
+  auto r = Run(WriteSession("arr.uld", TableSession("arr", "SR_ARR", "0", "ID;INTEGER;;|V;VARCHAR;;", "0")));
+  EXPECT_EQ(r.ExitCode, 4) << r.Err;
+  auto texts = Texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Total Convert Records: 1998"), texts.end()) << Joined(texts);
+  EXPECT_EQ(DestRows("select count(*), count(distinct \"ID\") from \"SR_ARR\""), std::vector<std::string>{"1998|1998"});
+}
+
 // A writer that cannot begin (here: no such destination table) fails the item even
 // when no row is there to fail at it.
 TEST_F(SessionRun, AWriterThatCannotBeginFailsTheRunEvenWithoutRows) {

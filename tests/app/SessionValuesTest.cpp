@@ -214,6 +214,91 @@ TEST_F(SessionValuesDb2, ARefusedSessionOfAWorkspaceLeavesTheNextOneToRun) {
   EXPECT_EQ(DestRows("select * from \"SV_VALS\" order by 1"), (std::vector<std::string>{"1|a", "2|b"}));
 }
 
+// A value longer than a session file may hold (307,200 characters) used to be cut
+// there: a query lost the WHERE clause at its end and loaded every row. It refuses its
+// session now, naming the key and the file; one of exactly that length runs whole.
+TEST_F(SessionValuesDb2, AValueLongerThanASessionTakesIsRefusedNotCut) {
+  SourceSql("create table vals (k integer, v text); insert into vals values (1, 'a'), (2, 'b'), (3, 'c');");
+  auto query = [](size_t length) {
+    const std::string head = "select k, v from vals /*", tail = "*/ where k <= 1";
+    return head + std::string(length - head.size() - tail.size(), 'x') + tail;
+  };
+  struct Case {
+    size_t length;
+    int exitCode;
+    std::vector<std::string> rows;
+  } cases[] = {{307200, 0, {"1|a"}}, {307201, 3, {"99|kept"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    DestSql(
+        "drop table if exists \"SV_VALS\"; create table \"SV_VALS\" (\"K\" integer, \"V\" varchar(10));"
+        "insert into \"SV_VALS\" values (99, 'kept')");
+    std::string session =
+        WriteSession("long.ulq", With(With(QueryLines, "LoadRowsType=All"), "Sql=" + query(c.length)));
+    auto r = Run(session);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << r.Err;
+    EXPECT_EQ(DestRows("select * from \"SV_VALS\" order by 1"), c.rows);
+    if (c.exitCode == 0) continue;
+    const std::string message = "The value of \"Sql\" in session file \"" + session +
+                                "\" has 307,201 characters; a session value may have at most 307,200. It is refused "
+                                "rather than cut.";
+    EXPECT_TRUE(Logged(message)) << Joined(Texts());
+    EXPECT_NE(r.Err.find("ferrovan: " + message + "\n"), std::string::npos) << r.Err;
+    EXPECT_FALSE(Logged("Start Convert")) << Joined(Texts());
+  }
+}
+
+// What a session file holds that nothing reads is named, on stderr and in the log, and
+// the session still runs as before; a file without [Load] or without "Fields" says so
+// instead of failing somewhere in the run.
+TEST_F(SessionValuesDb2, WhatNothingReadsIsNamedAndAFileWithoutWhatARunNeedsSaysSo) {
+  SourceSql("create table vals (k integer, v text); insert into vals values (1, 'a'), (2, 'b'), (3, 'c');");
+  const std::string table = "SourceTable=vals\r\nDestSchema=DB2INST1\r\nDestTable=SV_VALS\r\n";
+  struct Case {
+    const char* body;
+    std::vector<std::string> said;  // lines on stderr, after "ferrovan: "; "@" stands for the file
+    int exitCode;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"[Load]\r\n@Filds=K;INTEGER;;\r\nFields=K;INTEGER;;|V;VARCHAR;;\r\nLoadType=1\r\nLoadType=0\r\n[Load]\r\n"
+       "LoadRowsType=Part\r\nLoadRows=1\r\n",
+       {"@: Unknown key \"Filds\" in [Load] (line 5) of a .uld session, ignored.",
+        "@: The key \"LoadType\" is given again in [Load] (line 8), ignored: the first, on line 7, counts.",
+        "@: A second [Load] section (line 9) is ignored with its keys: only the first, on line 1, is read."},
+       0,
+       {"1|a", "2|b", "3|c"}},
+      {"[Lod]\r\n@Fields=K;INTEGER;;|V;VARCHAR;;\r\n",
+       {"@: The section [Lod] (line 1) is not read: it and its keys are ignored.",
+        "@: The file has no [Load] section: none of its keys is read.",
+        "Session file \"@\" has no [Load] section: there is nothing to run."},
+       3,
+       {"99|kept"}},
+      {"[Load]\r\n@Fields=\r\n",
+       {"Session file \"@\" names no destination columns: \"Fields\" is missing or empty in [Load]."},
+       3,
+       {"99|kept"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    DestSql(
+        "drop table if exists \"SV_VALS\"; create table \"SV_VALS\" (\"K\" integer, \"V\" varchar(10));"
+        "insert into \"SV_VALS\" values (99, 'kept')");
+    const std::string session = Dir.Path() + "/said.uld";
+    std::ofstream(session, std::ios::binary | std::ios::trunc) << ReplaceAll(c.body, "@", table);
+    auto r = Run(session);
+    EXPECT_EQ(r.ExitCode, c.exitCode) << r.Err;
+    std::string said;
+    for (const auto& line : c.said) said += "ferrovan: " + ReplaceAll(line, "@", session) + "\n";
+    EXPECT_EQ(r.Err, said);
+    for (const auto& line : c.said) {
+      std::string text = ReplaceAll(line, "@", session);
+      if (text.rfind(session + ": ", 0) == 0) text = text.substr(session.size() + 2);
+      EXPECT_TRUE(Logged(text)) << text << "\n" << Joined(Texts());
+    }
+    EXPECT_EQ(DestRows("select * from \"SV_VALS\" order by 1"), c.rows);
+  }
+}
+
 // Values that used to be read as something else now do what they say.
 TEST_F(SessionValuesDb2, ValuesReadAsWhatTheySay) {
   SourceSql("create table vals (k integer, v text); insert into vals values (1, 'a'), (2, 'b'), (3, 'c');");

@@ -91,6 +91,103 @@ TEST(IniFileTest, ReadsByTheProfileConventions) {
   }
 }
 
+// Every line but blanks and comments, repeated names included, each with the section it
+// stands in: what a caller tells a user the reader passes over.
+TEST(IniFileTest, ReadLinesGivesEveryLineWithItsSection) {
+  TempDir dir;
+  for (const auto& form : kForms) {
+    std::string path = dir.Path() + "/" + form.name + ".ini";
+    WriteFileBytes(path, form.bom + Lines({"Before=1", "; comment", "[Load]", "A=1", "", "a=2", "stray words",
+                                           "  [ Other ]  ", "B=3", "[load]", "C=4", "[unclosed", "=no name"},
+                                          form.lineBreak));
+    using K = TIniLine::TKind;
+    struct Expected {
+      K kind;
+      int number;
+      const char* section;
+      const char* key;
+    } expected[] = {
+        {K::Key, 1, "", "Before"},  {K::Section, 3, "Load", ""},  {K::Key, 4, "Load", "A"},
+        {K::Key, 6, "Load", "a"},   {K::Other, 7, "Load", ""},    {K::Section, 8, "Other", ""},
+        {K::Key, 9, "Other", "B"},  {K::Section, 10, "load", ""}, {K::Key, 11, "load", "C"},
+        {K::Other, 12, "load", ""}, {K::Other, 13, "load", ""},
+    };
+    std::vector<TIniLine> lines = TIniFile(path).ReadLines();
+    ASSERT_EQ(lines.size(), std::size(expected)) << form.name;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      SCOPED_TRACE(std::string(form.name) + " line " + std::to_string(expected[i].number));
+      EXPECT_EQ(lines[i].Kind, expected[i].kind);
+      EXPECT_EQ(lines[i].Number, expected[i].number);
+      EXPECT_EQ(lines[i].Section, expected[i].section);
+      EXPECT_EQ(lines[i].Key, expected[i].key);
+    }
+  }
+  EXPECT_TRUE(TIniFile(dir.Path() + "/missing.ini").ReadLines().empty());
+}
+
+namespace {
+
+// A reader with a limit, as a caller of the protected constructor sets one.
+class TLimitedIniFile : public TIniFile {
+ public:
+  TLimitedIniFile(const std::string& fileName, size_t limit) : TIniFile(fileName, limit) {}
+};
+
+}  // namespace
+
+// A value longer than the limit is refused, never cut: a cut query would still read as
+// a valid one. Characters count, not bytes; quotes taken off do not count.
+TEST(IniFileTest, ALimitedReaderRefusesLongerValuesAndReadsTheOthersWhole) {
+  TempDir dir;
+  const std::string path = dir.Path() + "/l.ini";
+  const std::string e = "\xC3\xAB";  // two bytes, one character
+  auto times = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  struct Case {
+    std::string line;   // the value as the file holds it
+    std::string value;  // what is read; empty: refused
+    size_t length;      // the characters a refusal names
+  } cases[] = {
+      {std::string(10, 'x'), std::string(10, 'x'), 0},
+      {std::string(11, 'x'), "", 11},
+      {"\"" + std::string(10, 'x') + "\"", std::string(10, 'x'), 0},
+      {times(e, 10), times(e, 10), 0},
+      {times(e, 11), "", 11},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteFileBytes(path, "[Load]\r\nShort=1\r\nSql=" + c.line + "\r\n");
+    TLimitedIniFile ini(path, 10);
+    TStringList values;
+    if (!c.value.empty()) {
+      EXPECT_EQ(ini.ReadString("Load", "Sql", ""), c.value);
+      ini.ReadSectionValues("Load", values);
+      EXPECT_EQ(values.Values("Sql"), c.value);
+      continue;
+    }
+    EXPECT_EQ(ini.ReadString("Load", "Short", ""), "1");  // the other values still read
+    for (int way = 0; way < 2; ++way) {
+      try {
+        if (way == 0)
+          ini.ReadString("Load", "SQL", "");
+        else
+          ini.ReadSectionValues("Load", values);
+        ADD_FAILURE() << "not refused";
+      } catch (const EIniValueTooLong& error) {
+        EXPECT_EQ(error.Key, "Sql");
+        EXPECT_EQ(error.Length, c.length);
+        EXPECT_EQ(error.Limit, 10u);
+        EXPECT_EQ(error.Message, "The value of \"Sql\" in [Load] of \"" + path + "\" has " + std::to_string(c.length) +
+                                     " characters, more than the 10 a value may have.");
+      }
+    }
+    EXPECT_EQ(TIniFile(path).ReadString("Load", "Sql", "").size(), c.line.size());  // no limit: read whole
+  }
+}
+
 TEST(IniFileTest, ReadsNumbersAndBooleansWithDefaults) {
   TempDir dir;
   std::string path = dir.Path() + "/n.ini";

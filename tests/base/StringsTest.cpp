@@ -114,6 +114,36 @@ TEST(TextHelpersTest, CaseInsensitiveComparison) {
   EXPECT_EQ(ReplaceAll("aaa", "a", "aa"), "aaaaaa");
 }
 
+// A value quoted in a message is shortened by characters, never inside one, and says how
+// large it was.
+TEST(TextHelpersTest, ShortenedTextKeepsShortTextsAndSaysTheSizeOfLongOnes) {
+  struct Case {
+    std::string text;
+    size_t max;
+    std::string shown;
+  } cases[] = {
+      {"", 3, ""},
+      {"abc", 3, "abc"},
+      {"abcd", 3, "abc... (4 bytes)"},
+      // Three characters of two bytes each fit a limit of three characters.
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 3, "\xC3\xA9\xC3\xA9\xC3\xA9... (8 bytes)"},
+      {std::string(52428800, 'y'), 2, "yy... (52,428,800 bytes)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShortenedText(c.text, c.max), c.shown) << c.text.substr(0, 20);
+
+  struct Number {
+    uint64_t value;
+    const char* grouped;
+  } numbers[] = {{0, "0"},
+                 {999, "999"},
+                 {1000, "1,000"},
+                 {307200, "307,200"},
+                 {1234567, "1,234,567"},
+                 {18446744073709551615u, "18,446,744,073,709,551,615"}};
+  for (const auto& n : numbers) EXPECT_EQ(GroupDigits(n.value), n.grouped);
+}
+
 TEST(NumberTextTest, IntegersWithHexAndDefaults) {
   struct Case {
     const char* text;

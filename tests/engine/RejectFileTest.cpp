@@ -10,6 +10,7 @@
 #include "dac/UDataAccess.h"
 #include "engine/URejectFile.h"
 #include "support/DbRows.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -75,6 +76,62 @@ TEST(RejectFile, ValuesKeepTheirKindsAndEveryRunItsOwnTable) {
                   "integer|9007199254740993|text|007|blob|00FF00|real|1|integer|42|7|Write Data Error, at:  Row 7",
                   "null|<null>|null|<null>|null||null|<null>|null|<null>|9|Read Data Error, at:  Row 9"}));
   }
+}
+
+// A file that can take no more (a full disk) fails the row being added and every later
+// one of the item; what it says it holds is what a reader finds in it.
+TEST(RejectFile, AFileThatFillsUpHoldsWhatItSaysAndTakesNoMoreRowsOfTheItem) {
+  TempDir dir;
+  const std::string file = dir.Path() + "/rejects.sqlite";
+  const std::vector<std::string> names = {"id", "note"};
+  const std::vector<TFieldType> types = {TFieldType::ftInteger, TFieldType::ftString};
+  auto row = [](int id) {
+    return TRowValues{Value(TValueKind::Integer, std::to_string(id), TFieldType::ftInteger),
+                      Value(TValueKind::Text, std::string(1000, 'n'), TFieldType::ftString)};
+  };
+  TRejectFile rejects(file);
+  rejects.CheckWritable();
+  rejects.BeginItem("items", names, types);
+  int added = 0;
+  std::string failure;
+  {
+    // Room for one commit of 1,000 rows of about 1 KB, not for the second.
+    ScopedFileSizeLimit full(1500000);
+    for (int id = 1; id <= 5000 && failure.empty(); ++id) {
+      try {
+        rejects.AddRow(row(id), id, "Write Data Error");
+        ++added;
+      } catch (const EInOutError& e) {
+        failure = e.Message;
+      }
+    }
+    ASSERT_FALSE(failure.empty()) << "the file took " << added << " rows";
+    EXPECT_THROW(rejects.AddRow(row(9999), 9999, "Write Data Error"), EInOutError);
+    EXPECT_TRUE(rejects.EndItem());
+  }
+  const int64_t kept = rejects.ItemRows();
+  EXPECT_GT(kept, 0);
+  EXPECT_LT(kept, added);
+  EXPECT_EQ(failure.rfind("The reject file \"" + file + "\" cannot be written: ", 0), 0u) << failure;
+  EXPECT_NE(failure.find("; it holds " + std::to_string(kept) +
+                         " rejected rows of this item, in the table "
+                         "\"items_rejected_1\"."),
+            std::string::npos)
+      << failure;
+
+  // The next item, on a disk with room again, is kept.
+  rejects.BeginItem("more", names, types);
+  rejects.AddRow(row(1), 1, "Write Data Error");
+  EXPECT_TRUE(rejects.EndItem());
+  EXPECT_EQ(rejects.ItemRows(), 1);
+
+  TUniConnection c;
+  c.ProviderName = "Sqlite";
+  c.Database = file;
+  c.Connect();
+  EXPECT_EQ(QueryRows(c, "select count(*), min(id), max(id) from items_rejected_1"),
+            std::vector<std::string>{std::to_string(kept) + "|1|" + std::to_string(kept)});
+  EXPECT_EQ(QueryRows(c, "select count(*) from more_rejected_1"), std::vector<std::string>{"1"});
 }
 
 }  // namespace

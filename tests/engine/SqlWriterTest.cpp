@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "base/UExceptions.h"
 #include "base/UTextFile.h"
@@ -9,6 +10,7 @@
 #include "db2/UDB2SqlCreator.h"
 #include "dialect/USqlCreator.h"
 #include "engine/USqlWriter.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -146,6 +148,70 @@ TEST_F(SqlWriter, AValueTheColumnCannotTakeFailsTheValue) {
   }
   Writer.EndWrite();
   EXPECT_EQ(ReadFileBytes(File), "");
+}
+
+// A disk that fills ends the write: the file is cut back to its last whole statement,
+// so a script never ends in a statement cut short, and the writer counts exactly the
+// rows whose statements it holds. Script runs keep rows back in blocks, other runs write
+// each row at once; /dev/full takes nothing at all.
+TEST_F(SqlWriter, AFailedWriteLeavesWholeStatementsAndCountsThem) {
+  struct Case {
+    const char* name;
+    bool scriptRun;
+    std::string file;
+    rlim_t limit;  // 0: none
+  } cases[] = {
+      {"row by row", false, File, 300000},
+      {"script run", true, File, 2 * TSqlWriter::FlushBytes + TSqlWriter::FlushBytes / 2},
+      {"/dev/full", false, "/dev/full", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(File.c_str());
+    Creator.LoadType = "Append";
+    Writer.SetFileName(c.file);
+    Writer.SetScriptRun(c.scriptRun);
+    std::string failure;
+    int written = 0;
+    {
+      std::optional<ScopedFileSizeLimit> full;
+      if (c.limit) full.emplace(c.limit);
+      Writer.BeginWrite();
+      try {
+        for (; written < 20000; ++written) {
+          Writer.BeginRow();
+          Writer.SetValue(0, std::to_string(written + 1));
+          Writer.SetValue(1, std::string(200, 'n'));
+          Writer.WriteRow();
+        }
+        Writer.EndWrite();
+      } catch (const EInOutError& e) {
+        failure = e.Message;
+      }
+      EXPECT_TRUE(Writer.Aborted());
+      Writer.BeginRow();
+      EXPECT_THROW(Writer.WriteRow(), EInOutError);
+      EXPECT_NO_THROW(Writer.EndWrite());
+    }
+    EXPECT_EQ(failure.rfind("Cannot write file \"" + c.file + "\": ", 0), 0u) << failure;
+    const int64_t rows = Writer.CommittedRows();
+    EXPECT_NE(failure.find("It holds the statements of " + std::to_string(rows) +
+                           " rows of this item, and ends with a whole statement."),
+              std::string::npos)
+        << failure;
+    if (c.file == "/dev/full") {
+      EXPECT_EQ(rows, 0);
+      continue;
+    }
+    EXPECT_GT(rows, 0);
+    EXPECT_LE(rows, written);  // the row being written when it failed is not among them
+    const std::string text = ReadFileBytes(File);
+    size_t statements = 0;
+    for (size_t at = 0; (at = text.find("insert into", at)) != std::string::npos; ++at) ++statements;
+    EXPECT_EQ(static_cast<int64_t>(statements), rows);
+    EXPECT_EQ(text.substr(text.size() - 3), ";\r\n");
+    EXPECT_NE(text.find(",'" + std::string(200, 'n') + "') ;\r\n", text.size() - 220), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -287,27 +287,35 @@ TEST(ConvertOptionsTest, OnlyPartInAnyCaseLimitsRows) {
   }
 }
 
-TEST(ConvertOptionsTest, SessionLoadsCutValuesAt307200Characters) {
+// A value past the session reader's 307,200 characters is refused, not cut to them: a cut
+// query or file name would still read as a valid one.
+TEST(ConvertOptionsTest, SessionRefusesValuesLongerThan307200Characters) {
   TempDir dir;
   std::string path = dir.Path() + "/l.uld";
+  std::string e = "\xC3\xAB";  // one character of two bytes
+  auto times = [](const std::string& s, size_t n) {
+    std::string r;
+    for (size_t i = 0; i < n; ++i) r += s;
+    return r;
+  };
   struct Case {
-    size_t length;
-    size_t loaded;
-  } cases[] = {{5000, 5000}, {307200, 307200}, {307201, 307200}, {400000, 307200}};
+    std::string value;
+    bool refused;
+  } cases[] = {{std::string(5000, 'L'), false},  {std::string(307200, 'L'), false}, {times(e, 307200), false},
+               {std::string(307201, 'L'), true}, {times(e, 307201), true},          {std::string(400000, 'L'), true}};
   for (const auto& c : cases) {
-    TConvertOptions convert;
-    convert.LogFile = std::string(c.length, 'L');
-    convert.SaveToFile(path, "Load");
+    SCOPED_TRACE(c.value.size());
+    TIniFile(path).WriteString("Load", "LogFile", c.value);
     TConvertOptions loaded;
-    loaded.LoadFromFile(path, "Load");
-    EXPECT_EQ(loaded.LogFile.size(), c.loaded) << c.length;
-    EXPECT_EQ(TIniFile(path).ReadString("Load", "LogFile", "").size(), c.length);  // the plain class reads whole
+    if (!c.refused) {
+      loaded.LoadFromFile(path, "Load");
+      EXPECT_EQ(loaded.LogFile, c.value);
+      continue;
+    }
+    EXPECT_THROW(loaded.LoadFromFile(path, "Load"), EIniValueTooLong);
+    EXPECT_EQ(loaded.LogFile, "");
+    EXPECT_EQ(TIniFile(path).ReadString("Load", "LogFile", ""), c.value);  // the plain class reads whole
   }
-  // Characters, not bytes: a multi-byte character is never split.
-  std::string wide;
-  for (int i = 0; i < 307201; ++i) wide += "\xC3\xAB";
-  TIniFile(path).WriteString("Load", "LogFile", wide);
-  EXPECT_EQ(TMyIniFile(path).ReadString("Load", "LogFile", ""), wide.substr(0, 2 * 307200));
 }
 
 TEST(ConvertOptionsTest, SaveKeepsKeysItDoesNotWrite) {

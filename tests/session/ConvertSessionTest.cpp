@@ -39,9 +39,10 @@ class SessionFiles : public ::testing::Test {
   std::unique_ptr<TTransveyBatchLoadSession> BatchSession() {
     return WithStore(std::make_unique<TTransveyBatchLoadSession>(nullptr, nullptr, nullptr, &Convert));
   }
-  std::unique_ptr<TConvertSession> Load(const std::string& fileName) {
+  std::unique_ptr<TConvertSession> Load(const std::string& fileName, std::vector<std::string>* warnings = nullptr) {
     TTransveySessionExecutorFactory factory(nullptr, nullptr, nullptr, &Convert);
     factory.SettingsStore = &Store;
+    if (warnings) factory.OnFileWarning = [warnings](const std::string& text) { warnings->push_back(text); };
     return factory.CreateSession(fileName);
   }
 
@@ -230,6 +231,127 @@ TEST_F(SessionFiles, MalformedValuesRaiseFromTheLoad) {
       }
     }
   }
+}
+
+// A value longer than a session reads is refused with its key and the file named,
+// whichever reader its options use, before any option is read.
+TEST_F(SessionFiles, ALongValueRefusesTheSessionNamingItsKeyAndFile) {
+  struct Case {
+    const char* file;
+    const char* key;
+  } cases[] = {{"q.ulq", "Sql"}, {"t.uld", "Fields"}, {"t.uld", "LoadRowsType"}, {"a.ula", "TableMaps"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.key);
+    WriteFileBytes(File(c.file), std::string("[Load]\r\n") + c.key + "=" + std::string(307201, 'x') + "\r\n");
+    try {
+      Load(File(c.file));
+      ADD_FAILURE() << "not refused";
+    } catch (const ESessionValueError& e) {
+      EXPECT_EQ(e.Message, std::string("The value of \"") + c.key + "\" in session file \"" + File(c.file) +
+                               "\" has 307,201 characters; a session value may have at most 307,200. It is refused "
+                               "rather than cut.");
+    }
+  }
+}
+
+// What the program writes, whatever the options, and the older names it reads, load
+// without a word; a run needs the section and, for a table or query, the fields.
+TEST_F(SessionFiles, FilesTheProgramWritesLoadWithoutWarnings) {
+  auto table = TableSession();
+  table->TableDestOptions().LoadType = "Update";
+  table->TableDestOptions().UpdateKey = "ID";
+  table->TableDestOptions().FieldNames = TStringList{"ID"};
+  table->TableDestOptions().FieldTypes = TStringList{"ID=INTEGER"};
+  table->ConvertOptions->Verify = true;
+  table->ConvertOptions->RejectFile = "/data/rejects.sqlite";
+  table->SaveToFile(File("t.uld"));
+  auto query = QuerySession();
+  query->QuerySourceOptions().QueryOptions->Sql = "select 1";
+  query->TableDestOptions().FieldNames = TStringList{"ID"};
+  query->TableDestOptions().FieldTypes = TStringList{"ID=INTEGER"};
+  query->ConvertOptions->Verify = true;
+  query->ConvertOptions->RejectFile = "/data/rejects.sqlite";
+  query->SaveToFile(File("q.ulq"));
+  auto batch = BatchSession();
+  batch->TransveyTableMap().AddPair(true, "Album", "ALBUM");
+  batch->ConvertOptions->Verify = true;
+  batch->ConvertOptions->RejectFile = "/data/rejects.sqlite";
+  batch->SaveToFile(File("a.ula"));
+  WriteFileBytes(File("old.uld"), "[Load]\r\nSchema=S\r\nTable=T\r\nFields=ID;INTEGER;;\r\n");
+  WriteFileBytes(File("old.ula"), "[Load]\r\nSchema=S\r\nTableMaps=-1#A#B\r\n");
+  for (const char* name : {"t.uld", "q.ulq", "a.ula", "old.uld", "old.ula"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> warnings;
+    auto session = Load(File(name), &warnings);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+    EXPECT_NO_THROW(session->CheckRunnable());
+  }
+}
+
+// Each line nothing reads is named once, with its line; the values read are those of
+// the first section of the session's name and the first of each key.
+TEST_F(SessionFiles, WhatNothingReadsIsNamedWithItsLine) {
+  struct Case {
+    const char* file;
+    std::string body;
+    std::vector<std::string> warnings;
+    const char* refusal;  // what CheckRunnable says, after the file's name; empty: runnable
+  } cases[] = {
+      {"t.uld",
+       "[Load]\r\nFileds=ID;INTEGER;;\r\nFields=ID;INTEGER;;\r\nLoadType=1\r\nloadtype=0\r\n; a comment\r\n",
+       {"Unknown key \"Fileds\" in [Load] (line 2) of a .uld session, ignored.",
+        "The key \"loadtype\" is given again in [Load] (line 5), ignored: the first, on line 4, counts."},
+       ""},
+      // A query reads no source table or schema: copied from a table session, they mislead.
+      {"q.ulq",
+       "[Load]\r\nSourceSchema=main\r\nSql=select 1\r\nFields=ID;INTEGER;;\r\n",
+       {"Unknown key \"SourceSchema\" in [Load] (line 2) of a .ulq session, ignored."},
+       ""},
+      {"a.ula",
+       "[Load]\r\nSql=select 1\r\nTableMaps=-1;A;B\r\n",
+       {"Unknown key \"Sql\" in [Load] (line 2) of a .ula session, ignored."},
+       ""},
+      {"t.uld",
+       "Stray=1\r\n[Load]\r\nFields=ID;INTEGER;;\r\nwhere id < 10\r\n[Extra]\r\nX=1\r\n[LOAD]\r\nLoadType=1\r\n",
+       {"The key \"Stray\" (line 1) stands before any section, ignored.",
+        "Line 4 is neither a section nor a key=value line, ignored.",
+        "The section [Extra] (line 5) is not read: it and its keys are ignored.",
+        "A second [Load] section (line 7) is ignored with its keys: only the first, on line 2, is read."},
+       ""},
+      {"t.uld",
+       "[Lod]\r\nFields=ID;INTEGER;;\r\n",
+       {"The section [Lod] (line 1) is not read: it and its keys are ignored.",
+        "The file has no [Load] section: none of its keys is read."},
+       " has no [Load] section: there is nothing to run."},
+      {"a.ula",
+       "",
+       {"The file has no [Load] section: none of its keys is read."},
+       " has no [Load] section: there is nothing to run."},
+      {"q.ulq",
+       "[Load]\r\nSql=select 1\r\nFields=\r\n",
+       {},
+       " names no destination columns: \"Fields\" is missing or empty in [Load]."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.body);
+    WriteFileBytes(File(c.file), c.body);
+    std::vector<std::string> warnings;
+    auto session = Load(File(c.file), &warnings);
+    EXPECT_EQ(warnings, c.warnings);
+    if (!*c.refusal) {
+      EXPECT_NO_THROW(session->CheckRunnable());
+      continue;
+    }
+    try {
+      session->CheckRunnable();
+      ADD_FAILURE() << "runnable";
+    } catch (const ESessionFileError& e) {
+      EXPECT_EQ(e.Message, "Session file \"" + File(c.file) + "\"" + c.refusal);
+    }
+  }
+  // The first of a repeated key is the one read.
+  WriteFileBytes(File("t.uld"), "[Load]\r\nLoadType=1\r\nLoadType=0\r\n[Load]\r\nLoadType=2\r\n");
+  EXPECT_EQ(static_cast<TLoadSession&>(*Load(File("t.uld"))).TableDestOptions().LoadType, "Replace");
 }
 
 // A save that would write a name its lists cannot hold is refused before the file is
