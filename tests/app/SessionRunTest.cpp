@@ -345,7 +345,8 @@ TEST_F(SessionRun, ARejectedValueIsShownShortenedAndKeptWhole) {
     EXPECT_NE(text->find("Value: " + std::string(1000, 'y') + "... (52,428,800 bytes)"), std::string::npos);
     EXPECT_NE(text->find("Value: " + std::string(1000, '7') + "... (3,000,000 bytes)"), std::string::npos);
     // The error of the binding quotes the value too: shortened the same way.
-    EXPECT_NE(text->find("'" + std::string(1000, '7') + "... (3,000,000 bytes)' is not a valid integer value"),
+    EXPECT_NE(text->find("The value " + std::string(1000, '7') +
+                         "... (3,000,000 bytes) of the column \"ID\" is out of INTEGER's range."),
               std::string::npos);
   }
   EXPECT_EQ(DestRows("select * from \"SR_BIG\""), std::vector<std::string>{"1|fits"});
