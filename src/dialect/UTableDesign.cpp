@@ -92,15 +92,10 @@ void TTableDesigner::Design(const TTableStructure& source, const std::vector<TCo
     const TColumnProfile* p = profileOf(static_cast<size_t>(source.IndexOfColumn(name)));
     if (p && p->Nulls > 0) keyHoldsNull = true;
   }
+  std::vector<std::string> nullKey;  // source names of a key that becomes an index
   if (keyHoldsNull) {
-    std::vector<std::string> names;
-    for (const auto& k : key) names.push_back(k.second);
-    note("its primary key (" + Joined(names) + ") holds NULL: created without a primary key, with an index");
-    TIndexInfo index;
-    index.Name = "";
-    index.Columns = names;
-    index.Unique = false;
-    info.TableIndexes.push_back(index);
+    for (const auto& k : key) nullKey.push_back(k.second);
+    note("its primary key (" + Joined(nullKey) + ") holds NULL: created without a primary key, with an index");
     key.clear();
   }
 
@@ -122,7 +117,12 @@ void TTableDesigner::Design(const TTableStructure& source, const std::vector<TCo
     if (!ContainsText(name, tableName)) name = tableName + "_" + name;
     return ShortName(name);
   };
-  if (!info.TableIndexes.empty()) info.TableIndexes[0].Name = indexName("", "key");
+  if (!nullKey.empty()) {
+    TIndexInfo index;
+    index.Name = indexName("", "key");
+    for (const auto& name : nullKey) index.Columns.push_back(FieldName(name));
+    info.TableIndexes.push_back(index);
+  }
 
   int uniqueCount = 0;
   for (const auto& sourceIndex : source.Indexes) {

@@ -318,6 +318,13 @@ TEST_F(WebSchemaSource, WhatDB2CannotTakeIsChangedAndSaidSo) {
   structure = Structure("date");
   designer.Design(*structure, {}, "date", "", info, notes);
   EXPECT_EQ(info.FieldNames.DelimitedText('|', '"', true), "f_user|f_user_2|a_b|a_b_2");
+
+  // The index standing in for a key that holds NULL names the columns as made safe.
+  Source.Exec("create table k (\"order\" text primary key, v int); insert into k values (null, 1);");
+  structure = Structure("k");
+  designer.Design(*structure, Dictionary().GetColumnProfiles("", "k", {"order", "v"}), "k", "", info, notes);
+  ASSERT_EQ(info.TableIndexes.size(), 1u);
+  EXPECT_EQ(Joined(info.TableIndexes[0].Columns), "f_order");
 }
 
 TEST(TableDesigner, LongIndexNamesStayWithinTheLimitAndApart) {
