@@ -614,14 +614,7 @@ void TUniDBWriter::ExecuteRow() {
   NoteChanged();
   ++FUncommittedRows;
   if (RowCounter % CommitInterval != 0) return;
-  try {
-    CommitRows();
-    Connection->StartTransaction();
-  } catch (const std::exception&) {
-    // Not this row's fault, and no later row may count as written.
-    FAborted = true;
-    RaiseWithStatement(Query->SQL);
-  }
+  CommitAndBegin();
   if (FPaused) {
     FPaused = false;
     ArrayStart = RowCounter;
@@ -696,17 +689,20 @@ bool TUniDBWriter::ExecutePending() {
   }
   NoteChanged();
   FUncommittedRows += Query->BatchRowCount();
-  if (RowCounter % CommitInterval == 0) {
-    try {
-      CommitRows();
-      Connection->StartTransaction();
-    } catch (const std::exception&) {
-      FAborted = true;
-      RaiseWithStatement(Query->SQL);
-    }
-  }
+  if (RowCounter % CommitInterval == 0) CommitAndBegin();
   PauseUntilCommit();
   return true;
+}
+
+void TUniDBWriter::CommitAndBegin() {
+  try {
+    CommitRows();
+    Connection->StartTransaction();
+  } catch (const std::exception&) {
+    // Not the row's fault, and no later row may count as written.
+    FAborted = true;
+    RaiseWithStatement(Query->SQL);
+  }
 }
 
 void TUniDBWriter::ReplayRow(int index) {
@@ -717,15 +713,7 @@ void TUniDBWriter::ReplayRow(int index) {
 void TUniDBWriter::EndReplay() {
   // A replay whose last row failed at a commit point did not commit there: the rows
   // replayed before it would go with the rollback of the next array that fails.
-  if (!FAborted && RowCounter % CommitInterval == 0 && FUncommittedRows > 0) {
-    try {
-      CommitRows();
-      Connection->StartTransaction();
-    } catch (const std::exception&) {
-      FAborted = true;
-      RaiseWithStatement(Query->SQL);
-    }
-  }
+  if (!FAborted && RowCounter % CommitInterval == 0 && FUncommittedRows > 0) CommitAndBegin();
   PauseUntilCommit();
 }
 

@@ -212,6 +212,9 @@ class TUniDBWriter : public TDBWriter {
   void ProbeFieldTypes();
   // Commits the open transaction and counts its rows as committed; raises on failure.
   void CommitRows();
+  // At a commit point: CommitRows and a new transaction; a failure there marks the
+  // write aborted and raises with the statement.
+  void CommitAndBegin();
   // Called with the error a statement of the run raised: aborts the writer when no
   // later row could get through either.
   void NoteFailure(const std::exception& e);

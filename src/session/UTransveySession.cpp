@@ -161,14 +161,19 @@ void TTransveyBatchLoadSession::ConfigOne(int index) {
   map.DestNames[index] = sourceName;
 }
 
-bool TTransveyBatchLoadSession::DestTableExists(const std::string& name) {
-  if (!DestDBObjectFactory || !DestDBObjectFactory->Dictionary()) return false;
-  auto tables = DestDBObjectFactory->Dictionary()->GetTables(BatchDestOptions().DestSchema);
+TStringList TTransveyBatchLoadSession::DestTables() {
+  if (!DestDBObjectFactory || !DestDBObjectFactory->Dictionary()) return TStringList();
+  return *DestDBObjectFactory->Dictionary()->GetTables(BatchDestOptions().DestSchema);
+}
+
+bool TTransveyBatchLoadSession::Holds(const TStringList& tables, const std::string& name) {
   // Names in DB2 are exact: "items" and "ITEMS" are two tables.
-  for (const auto& table : tables->Strings())
+  for (const auto& table : tables.Strings())
     if (table == name) return true;
   return false;
 }
+
+bool TTransveyBatchLoadSession::DestTableExists(const std::string& name) { return Holds(DestTables(), name); }
 
 void TTransveyBatchLoadSession::PrepareCreatedTable(const std::string& sourceName) {
   if (!SourceDBObjectFactory || !SourceDBObjectFactory->Dictionary())
@@ -287,10 +292,12 @@ void TTransveyBatchLoadSession::StartItems() {
   TDBDictionary& dictionary = *DestDBObjectFactory->Dictionary();
   std::string schema = BatchDestOptions().DestSchema;
   std::unique_ptr<TCreateDestTableCommand> command;
+  // One look at the catalogue for every pair.
+  const TStringList tables = DestTables();
   for (int i = 0; i < GetItemCount(); ++i) {
     if (IsItemSkipped(i) || !SameText(map.DestNames[i], TTransveyTableMapOptions::ToBeCreated)) continue;
     const std::string& table = map.SourceNames[i];
-    if (!DestTableExists(table)) continue;
+    if (!Holds(tables, table)) continue;
     auto keys = dictionary.GetForeignKeyNames(schema, table);
     for (const auto& name : keys->Strings()) {
       if (!StartsText(ForeignKeyPrefix(table), name)) continue;
@@ -334,6 +341,7 @@ int TTransveyBatchLoadSession::FinishItems() {
       ++failed;
     }
   }
+  const TStringList tables = DestTables();
   for (const auto& table : FCreatedTables)
     for (int i = 0; i < table.ForeignKeySql.Count(); ++i) {
       const std::string& parent = table.ForeignKeyParents[static_cast<size_t>(i)];
@@ -341,7 +349,7 @@ int TTransveyBatchLoadSession::FinishItems() {
       // key cannot be made, which is no failure of the copy.
       bool copied = std::any_of(FCreatedTables.begin(), FCreatedTables.end(),
                                 [&](const TCreatedTable& t) { return t.Table == parent; });
-      if (!copied && !DestTableExists(parent)) {
+      if (!copied && !Holds(tables, parent)) {
         RunLog("Table \"" + table.Table + "\": its foreign key to \"" + parent +
                "\" is left out, the destination schema has no such table.");
         continue;

@@ -96,6 +96,9 @@ class TTransveyBatchLoadSession : public TBatchLoadSession {
   // a dry run or a script), or takes the table an earlier run created; maps every
   // source column to its column.
   void PrepareCreatedTable(const std::string& sourceName);
+  // The tables of the destination schema, as the catalogue spells them.
+  TStringList DestTables();
+  static bool Holds(const TStringList& tables, const std::string& name);
   // Whether the destination schema holds a table of exactly this name.
   bool DestTableExists(const std::string& name);
   // The map of a table designed as design: each source column into the column designed
